@@ -1,0 +1,118 @@
+// The leaderboards: ranking a book into a board of twenty rows, and the list dialog that shows ten.
+#include <cstdio>
+#include <cstring>
+
+#include "corvane.h"
+#include "cp1251.h"
+
+Board killBoard;
+Board deathBoard;
+
+namespace {
+
+// Ranks are by count, highest first; equal counts keep their order, lower row first. Only the top ten of
+// a table can reach a board, so one pass keeps them in a short sorted list instead of sorting the table.
+int topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
+  int kept = 0;
+  for (int row = 0; row < tableRows; ++row) {
+    if (kept == boardShownRows && count[row] <= count[rows[kept - 1]]) continue;
+    int at = kept < boardShownRows ? kept++ : kept - 1;
+    for (; at > 0 && count[row] > count[rows[at - 1]]; --at) rows[at] = rows[at - 1];
+    rows[at] = row;
+  }
+  return kept;
+}
+
+void copyRow(const TallyTable& table, int row, Board& board, int at) {
+  board.count[at] = table.count[row];
+  board.color[at] = table.color[row];
+  std::memcpy(board.name[at], table.name[row], nameSlotSize);
+}
+
+constexpr auto killLineFormat = cp1251::fromUtf8("{%s}%s {FFFFFF}Убил %i человек");
+constexpr auto deathLineFormat = cp1251::fromUtf8("{%s}%s {FFFFFF}умер %i раз");
+constexpr auto boardCaption = cp1251::fromUtf8("{FFFFFF}Corvane by{FF66FF} Irdelo");
+static_assert(killLineFormat.size == 30 && deathLineFormat.size == 26, "board line formats");
+
+// The longest line puts six hex digits, a full name and an eleven-character count in place of the
+// format's two %s and one %i; nine separators and the NUL come on top.
+constexpr int longestText(int lineFormatSize) {
+  return boardShownRows * (lineFormatSize - 6 + 6 + nameLength + 11) + 5 * 5 + 4 * 2 + 1;
+}
+
+constexpr uint16_t boardDialogId = 729;
+constexpr const char* boardButton = " ";
+constexpr int killTextSize = 1000;
+constexpr int deathTextSize = 1200;
+static_assert(longestText(int(killLineFormat.size)) == 684 && longestText(int(deathLineFormat.size)) == 644,
+              "longest board texts");
+static_assert(longestText(int(killLineFormat.size)) <= killTextSize, "kill board text fits");
+static_assert(longestText(int(deathLineFormat.size)) <= deathTextSize, "death board text fits");
+char killText[killTextSize];
+char deathText[deathTextSize];
+
+// Lines 1 to 5 end in four spaces, lines 6 to 9 in a tab, each before its line feed; line 10 in nothing.
+const char* lineEnd(int line) { return line < 5 ? "    \n" : line < 9 ? "\t\n" : ""; }
+
+}  // namespace
+
+// Board rows 0 to 9 are the current table's top ten, rows 10 to 19 the departed table's, and the twenty
+// are ranked again: a merge in which a current row stands before a departed row of the same count.
+void buildBoard(const TallyBook& book, Board& board) {
+  countingOn = 0;
+
+  int currentTop[boardShownRows];
+  int departedTop[boardShownRows];
+  const int currentKept = topTen(book.current.count, currentTop);
+  const int departedKept = topTen(book.departed.count, departedTop);
+
+  int c = 0, d = 0;
+  for (int at = 0; at < boardRows; ++at) {
+    const bool takeCurrent =
+        d == departedKept ||
+        (c < currentKept && book.current.count[currentTop[c]] >= book.departed.count[departedTop[d]]);
+    if (takeCurrent)
+      copyRow(book.current, currentTop[c++], board, at);
+    else
+      copyRow(book.departed, departedTop[d++], board, at);
+  }
+
+  countingOn = 1;
+}
+
+std::string colorHex(const Board& board, uint16_t row) {
+  unsigned char alpha, red, green, blue;
+  hostSplitColor(board.color[row], alpha, red, green, blue);
+  char hex[7];
+  std::snprintf(hex, sizeof hex, "%02x%02x%02x", red, green, blue);
+  return hex;
+}
+
+void showBoard(const Board& board) {
+  const bool kills = &board == &killBoard;
+  const char* lineFormat = kills ? killLineFormat.c_str() : deathLineFormat.c_str();
+  char* text = kills ? killText : deathText;
+  const int textSize = kills ? killTextSize : deathTextSize;
+
+  std::string colors[boardShownRows];
+  for (int row = 0; row < boardShownRows; ++row) colors[row] = colorHex(board, uint16_t(row));
+
+  int length = 0;
+  for (int row = 0; row < boardShownRows; ++row) {
+    length += std::snprintf(text + length, size_t(textSize - length), lineFormat, colors[row].c_str(),
+                            board.name[row], board.count[row]);
+    length += std::snprintf(text + length, size_t(textSize - length), "%s", lineEnd(row));
+  }
+
+  hostShowListDialog(boardDialogId, boardCaption.c_str(), text, boardButton, boardButton);
+}
+
+void cmdTopKillers(std::string) {
+  buildBoard(killBook, killBoard);
+  showBoard(killBoard);
+}
+
+void cmdTopDeaths(std::string) {
+  buildBoard(deathBook, deathBoard);
+  showBoard(deathBoard);
+}

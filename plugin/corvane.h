@@ -1,0 +1,111 @@
+// The plug-in's private header: every shared table, and the functions grouped by the file that
+// defines them. Everything lasting is a fixed static table; nothing is allocated after load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host.h"
+
+// Limits.
+constexpr int maxPlayers = 1000;  // the intake counts player IDs 0 to 999 only
+constexpr int tableRows = 1024;   // rows 1000 to 1023 exist and stay empty
+constexpr int nameLength = 24;    // the client's longest player name
+constexpr int nameSlotSize = nameLength + 1;
+constexpr int boardRows = 20;  // ten from each table of a book
+constexpr int boardShownRows = 10;
+
+constexpr uint32_t noticeColor = 0xFFFF66FF;
+constexpr uint32_t greetingColor = 0xFFFFFFFF;
+constexpr int32_t deathMessageRpc = 55;
+
+// One player's tally, as a value: for reading a row out of a table.
+struct TallyRow {
+  int32_t count;
+  uint32_t color;
+  char name[nameSlotSize];
+};
+
+// Rows by player ID, as parallel arrays. A row has count 0 exactly when it is empty (colour 0, all
+// name bytes 0); a non-empty name stands in at most one row of a book.
+struct TallyTable {
+  int32_t count[tableRows];
+  uint32_t color[tableRows];
+  char name[tableRows][nameSlotSize];
+};
+
+// `current` row i: whoever held ID i when the row last took a holder. `departed`: tallies set aside
+// when an ID changed hands, given back by name when their player is next counted in this book.
+struct TallyBook {
+  TallyTable current;
+  TallyTable departed;
+};
+
+struct TallyStore {
+  TallyBook killBook;   // by killer ID
+  TallyBook deathBook;  // by victim ID
+  int32_t localKills;
+  int32_t localDeaths;
+  int32_t countingOn;  // 1: on; anything else: off. Also the hold while a message or a board is worked on.
+};
+
+struct DeathMessage {
+  int32_t rpcId;
+  uint16_t killerId;
+  uint16_t victimId;
+  uint8_t reason;
+};
+
+// Twenty ranked rows: ten from `current`, ten from `departed`. Rows 0 to 9 are shown.
+struct Board {
+  int32_t count[boardRows];
+  uint32_t color[boardRows];
+  char name[boardRows][nameSlotSize];
+};
+
+// plugin.cpp
+extern SAMPFUNCS* hostApi;  // made at load, before DllMain; never freed
+void onHostFrame();
+void __cdecl greetingThread(void*);
+
+// host.cpp: the one place that speaks to the host. Every host object is fetched afresh at each call.
+void hostInitPlugin(FrameCallback onFrame, HINSTANCE module);
+void hostAddChatLine(uint32_t color, const char* text);
+void hostShowListDialog(uint16_t id, const char* caption, const char* text, const char* button1,
+                        const char* button2);
+bool hostGameIsPlayed();
+bool hostClientIsReady();
+void hostRegisterRpcHook(RakNetHook hook);
+void hostRegisterCommand(const char* name, ChatCommandHandler handler);
+const char* hostPlayerName(uint16_t id);  // null when nobody holds the ID
+uint32_t hostPlayerColor(uint16_t id);
+uint16_t hostLocalPlayerId();
+void hostSplitColor(uint32_t color, unsigned char& alpha, unsigned char& red, unsigned char& green,
+                    unsigned char& blue);
+
+// tally.cpp. The store is written by the intake and by cmdClear; zero at load but countingOn, 1.
+extern TallyStore tallyStore;
+extern TallyBook& killBook;
+extern TallyBook& deathBook;
+extern int32_t& localKills;
+extern int32_t& localDeaths;
+extern int32_t& countingOn;
+bool onIncomingRpc(stRakNetHookParams* params);
+bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
+void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
+TallyRow readRow(const TallyTable& table, int row);
+void cmdClear(std::string);
+
+// board.cpp. Each board is rewritten whole by each build of its book; zero at load.
+extern Board killBoard;
+extern Board deathBoard;
+void buildBoard(const TallyBook& book, Board& board);
+std::string colorHex(const Board& board, uint16_t row);
+void showBoard(const Board& board);
+void cmdTopKillers(std::string);
+void cmdTopDeaths(std::string);
+
+// commands.cpp
+void cmdToggleCounting(std::string);
+void cmdMyKills(std::string);
+void cmdMyDeaths(std::string);

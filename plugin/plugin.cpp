@@ -1,0 +1,64 @@
+// The plug-in's entry: the host object, attachment, the one-time start-up, the command table and the
+// greeting.
+#include "channel.h"
+#include "corvane.h"
+#include "cp1251.h"
+
+// Made by the static initialiser, before DllMain runs; the greeting thread reads it too.
+SAMPFUNCS* hostApi = new SAMPFUNCS;
+
+namespace {
+
+bool startupDone = false;  // set once by onHostFrame, never cleared
+
+struct ChatCommand {
+  const char* name;  // registered exactly so; matching what the player types is the host's business
+  ChatCommandHandler handler;
+};
+
+constexpr ChatCommand commandTable[] = {
+    {"Tk", cmdToggleCounting},   {"Clearrr", cmdClear},   {"Topkillers", cmdTopKillers},
+    {"Topdeaths", cmdTopDeaths}, {"Mykills", cmdMyKills}, {"Mydeaths", cmdMyDeaths},
+};
+
+constexpr DWORD greetingDelayMs = 7000;
+constexpr int chatLineLimit = 144;  // the client's longest chat line
+
+constexpr auto greeting1 = cp1251::fromUtf8("{FFFFFF}Corvane by{FF66FF} Irdelo {FFFFFF}loaded.");
+constexpr auto greeting2 = cp1251::fromUtf8("{FFFFFF}Youtube - {FF66FF}" CORVANE_CHANNEL_URL);
+static_assert(greeting2.size <= chatLineLimit, "the channel address makes the greeting too long");
+
+constexpr bool holdsPercent(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (*text == '%') return true;
+  return false;
+}
+// The line goes to the chat as a format.
+static_assert(!holdsPercent(greeting2.bytes), "the channel address holds a percent sign");
+
+}  // namespace
+
+CORVANE_ENTRY BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) hostInitPlugin(onHostFrame, module);
+  return TRUE;
+}
+
+void onHostFrame() {
+  if (startupDone) return;
+  if (!hostGameIsPlayed() || !hostClientIsReady()) return;
+
+  hostRegisterRpcHook(onIncomingRpc);
+  // The runtime keeps the module loaded while the thread lives. Without a thread there is no
+  // greeting, and the commands still follow.
+  _beginthread(greetingThread, 0, nullptr);
+  for (const ChatCommand& command : commandTable) hostRegisterCommand(command.name, command.handler);
+
+  startupDone = true;
+}
+
+void __cdecl greetingThread(void*) {
+  Sleep(greetingDelayMs);
+  hostAddChatLine(greetingColor, greeting1.c_str());
+  hostAddChatLine(greetingColor, greeting2.c_str());
+  _endthread();
+}

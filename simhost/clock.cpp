@@ -1,0 +1,162 @@
+// The host's clock and, off Windows, the platform calls the plug-in makes (Sleep and the runtime's
+// thread start and end), all on a simulated clock: a session then runs the same way every time.
+#include <cstdint>
+
+#include "host.h"
+#include "simhost.h"
+#include "simhost_internal.h"
+
+#if defined(_WIN32)
+
+namespace {
+ULONGLONG startedAt = GetTickCount64();
+}
+
+namespace simhost {
+void resetClock() { startedAt = GetTickCount64(); }
+uint32_t clockNow() { return uint32_t(GetTickCount64() - startedAt); }
+void advanceClock(uint32_t milliseconds) { Sleep(milliseconds); }
+// The plug-in's threads sleep on the real clock, which nobody can hurry.
+void runOutSleepers() {}
+}  // namespace simhost
+
+#else
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <list>
+#include <mutex>
+
+namespace {
+
+// A thread started through _beginthread. Running means neither sleeping nor ended: the clock and the
+// thread's starter wait until it is no longer running, so at most one such thread runs at a time.
+struct SimThread {
+  enum class State { running, sleeping, ended } state = State::running;
+  uint64_t wakeAt = 0;
+  uint64_t sleepOrder = 0;  // equal wake times wake in the order the threads went to sleep
+  void (*routine)(void*) = nullptr;
+  void* argument = nullptr;
+  std::condition_variable wake;
+};
+
+std::mutex clockLock;
+std::condition_variable settled;  // a thread stopped running
+uint64_t now = 0;
+uint64_t sleeps = 0;
+std::list<SimThread> threads;  // a list: its elements never move
+thread_local SimThread* self = nullptr;
+
+void waitUntilNotRunning(std::unique_lock<std::mutex>& lock, SimThread& thread) {
+  settled.wait(lock, [&] { return thread.state != SimThread::State::running; });
+}
+
+void markEnded() {
+  std::lock_guard<std::mutex> guard(clockLock);
+  self->state = SimThread::State::ended;
+  settled.notify_all();
+}
+
+extern "C" void* threadStart(void* opaque) {
+  self = static_cast<SimThread*>(opaque);
+  self->routine(self->argument);
+  markEnded();
+  return nullptr;
+}
+
+SimThread* nextSleeper(uint64_t until) {
+  SimThread* next = nullptr;
+  for (SimThread& thread : threads)
+    if (thread.state == SimThread::State::sleeping && thread.wakeAt <= until &&
+        (next == nullptr || thread.wakeAt < next->wakeAt ||
+         (thread.wakeAt == next->wakeAt && thread.sleepOrder < next->sleepOrder)))
+      next = &thread;
+  return next;
+}
+
+}  // namespace
+
+namespace simhost {
+
+void resetClock() {
+  std::lock_guard<std::mutex> guard(clockLock);
+  threads.remove_if([](const SimThread& thread) { return thread.state == SimThread::State::ended; });
+  now = 0;
+}
+
+uint32_t clockNow() {
+  std::lock_guard<std::mutex> guard(clockLock);
+  return uint32_t(now);
+}
+
+void advanceClock(uint32_t milliseconds) {
+  std::unique_lock<std::mutex> lock(clockLock);
+  const uint64_t until = now + milliseconds;
+  while (SimThread* next = nextSleeper(until)) {
+    now = next->wakeAt;
+    next->state = SimThread::State::running;
+    next->wake.notify_one();
+    waitUntilNotRunning(lock, *next);
+  }
+  now = until;
+}
+
+void runOutSleepers() {
+  for (;;) {
+    uint64_t latest = 0;
+    bool anySleeping = false;
+    {
+      std::lock_guard<std::mutex> guard(clockLock);
+      for (const SimThread& thread : threads)
+        if (thread.state == SimThread::State::sleeping) {
+          anySleeping = true;
+          if (thread.wakeAt > latest) latest = thread.wakeAt;
+        }
+      if (!anySleeping) return;
+      latest -= now;
+    }
+    advanceClock(uint32_t(latest));
+  }
+}
+
+}  // namespace simhost
+
+void Sleep(DWORD milliseconds) {
+  // A thread the host did not start through us (the session's own) just moves the clock on.
+  if (self == nullptr) return simhost::advanceClock(milliseconds);
+  std::unique_lock<std::mutex> lock(clockLock);
+  self->wakeAt = now + milliseconds;
+  self->sleepOrder = sleeps++;
+  self->state = SimThread::State::sleeping;
+  settled.notify_all();
+  self->wake.wait(lock, [] { return self->state == SimThread::State::running; });
+}
+
+uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* argument) {
+  std::unique_lock<std::mutex> lock(clockLock);
+  SimThread& thread = threads.emplace_back();
+  thread.routine = routine;
+  thread.argument = argument;
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
+  pthread_t handle;
+  const int failed = pthread_create(&handle, &attributes, threadStart, &thread);
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) {
+    threads.pop_back();
+    return uintptr_t(-1);
+  }
+  waitUntilNotRunning(lock, thread);
+  return uintptr_t(handle);
+}
+
+void _endthread() {
+  markEnded();
+  pthread_exit(nullptr);
+}
+
+#endif
