@@ -1,0 +1,395 @@
+// The tally store and the intake of death messages, with the plug-in's tables in reach.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "corvane.h"
+#include "simhost.h"
+
+namespace {
+
+constexpr uint32_t red = 0xFFAA0000, green = 0xFF00AA00, blue = 0xFF0000AA, grey = 0x80808080;
+
+// The store as it is at load.
+void restoreLoadState() {
+  tallyStore = TallyStore{{}, {}, 0, 0, 1};
+  simhost::reset();
+}
+
+std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
+  // 16-bit IDs written low byte first, then the reason, as the network library writes them.
+  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+}
+
+bool deliver(int32_t rpcId, std::vector<uint8_t> payload, int bitLength) {
+  BitStream stream(payload.data(), bitLength);
+  stRakNetHookParams params{&stream, rpcId};
+  return onIncomingRpc(&params);
+}
+
+bool deliverDeath(uint16_t killer, uint16_t victim) {
+  return deliver(deathMessageRpc, deathPayload(killer, victim), 40);
+}
+
+// One step of a story: a player takes an ID, leaves it, or the server reports a death.
+struct Step {
+  enum class Kind { player, leave, death } kind;
+  uint16_t id;  // the player's ID, or the killer's
+  std::string nameOrVictim;
+  uint32_t color = 0;
+  uint16_t victim = 0;
+};
+Step player(uint16_t id, std::string name, uint32_t color) {
+  return {Step::Kind::player, id, std::move(name), color};
+}
+Step leave(uint16_t id) { return {Step::Kind::leave, id, {}}; }
+Step death(uint16_t killer, uint16_t victim) { return {Step::Kind::death, killer, {}, 0, victim}; }
+
+void play(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    switch (step.kind) {
+      case Step::Kind::player:
+        simhost::setPlayer(step.id, step.nameOrVictim, step.color);
+        break;
+      case Step::Kind::leave:
+        simhost::removePlayer(step.id);
+        break;
+      case Step::Kind::death:
+        ASSERT_TRUE(deliverDeath(step.id, step.victim));
+        break;
+    }
+  }
+}
+
+enum class Table { killCurrent, killDeparted, deathCurrent, deathDeparted };
+
+const TallyTable& tableOf(Table which) {
+  switch (which) {
+    case Table::killCurrent:
+      return killBook.current;
+    case Table::killDeparted:
+      return killBook.departed;
+    case Table::deathCurrent:
+      return deathBook.current;
+    case Table::deathDeparted:
+      return deathBook.departed;
+  }
+  return killBook.current;
+}
+
+const char* nameOf(Table which) {
+  const char* names[] = {"kill current", "kill departed", "death current", "death departed"};
+  return names[int(which)];
+}
+
+struct ExpectedRow {
+  Table table;
+  int row;
+  int32_t count;
+  std::string name;
+  uint32_t color;
+};
+
+// Every row of the four tables is the expected one or empty; a name slot is compared whole, so
+// nothing may linger after its NUL.
+void expectTables(const std::vector<ExpectedRow>& expected, const std::string& story) {
+  for (Table table : {Table::killCurrent, Table::killDeparted, Table::deathCurrent, Table::deathDeparted}) {
+    std::map<int, ExpectedRow> rows;
+    for (const ExpectedRow& row : expected)
+      if (row.table == table) rows.emplace(row.row, row);
+    for (int row = 0; row < tableRows; ++row) {
+      const TallyRow actual = readRow(tableOf(table), row);
+      char slot[nameSlotSize] = {};
+      int32_t count = 0;
+      uint32_t color = 0;
+      auto found = rows.find(row);
+      if (found != rows.end()) {
+        std::strncpy(slot, found->second.name.c_str(), nameLength);
+        count = found->second.count;
+        color = found->second.color;
+      }
+      SCOPED_TRACE(story + ": " + nameOf(table) + " row " + std::to_string(row));
+      EXPECT_EQ(actual.count, count);
+      EXPECT_EQ(actual.color, color);
+      EXPECT_EQ(std::memcmp(actual.name, slot, nameSlotSize), 0) << "name '" << actual.name << "'";
+    }
+  }
+}
+
+class Intake : public ::testing::Test {
+ protected:
+  void SetUp() override { restoreLoadState(); }
+  void TearDown() override { restoreLoadState(); }
+};
+
+struct Story {
+  const char* what;
+  std::vector<Step> steps;
+  std::vector<ExpectedRow> rows;
+};
+
+const std::string longName = "Abcdefghijklmnopqrstuvwxyz0123";  // 30 bytes; the slot keeps 24
+
+const std::vector<Story> stories = {
+    {"the first message gives each row its holder and a count of 1",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2)},
+     {{Table::killCurrent, 1, 1, "Alice", red}, {Table::deathCurrent, 2, 1, "Bob", green}}},
+    {"killer and victim at the same ID count in both books; 999 is counted",
+     {player(999, "Alice", red), death(999, 999)},
+     {{Table::killCurrent, 999, 1, "Alice", red}, {Table::deathCurrent, 999, 1, "Alice", red}}},
+    {"the colour is taken when the row takes its holder, not refreshed",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), player(1, "Alice", blue), death(1, 2)},
+     {{Table::killCurrent, 1, 2, "Alice", red}, {Table::deathCurrent, 2, 2, "Bob", green}}},
+    {"a new name at the same ID sets the old tally aside",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), death(1, 2), player(1, "Alicia", blue),
+      death(1, 2)},
+     {{Table::killDeparted, 1, 2, "Alice", red},
+      {Table::killCurrent, 1, 1, "Alicia", blue},
+      {Table::deathCurrent, 2, 3, "Bob", green}}},
+    {"taking the old name back brings the old tally back, and sets the other aside",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), death(1, 2), player(1, "Alicia", blue),
+      death(1, 2), player(1, "Alice", grey), death(1, 2)},
+     {{Table::killCurrent, 1, 3, "Alice", red},
+      {Table::killDeparted, 1, 1, "Alicia", blue},
+      {Table::deathCurrent, 2, 4, "Bob", green}}},
+    {"a player who comes back under a new ID after the old row was retired gets the tally back",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), death(1, 2), player(1, "Carl", blue),
+      death(1, 2), player(7, "Alice", grey), death(7, 2)},
+     {{Table::killCurrent, 1, 1, "Carl", blue},
+      {Table::killCurrent, 7, 3, "Alice", red},
+      {Table::deathCurrent, 2, 4, "Bob", green}}},
+    {"a player who comes back under a new ID before the old row was retired gets the tally back at once",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), death(1, 2), leave(1),
+      player(7, "Alice", grey), death(7, 2)},
+     {{Table::killCurrent, 7, 3, "Alice", red}, {Table::deathCurrent, 2, 3, "Bob", green}}},
+    {"a give-back onto another player's row sets that player aside",
+     {player(7, "Dave", green), player(2, "Bob", blue), death(7, 2), player(1, "Alice", red), death(1, 2),
+      death(1, 2), player(1, "Carl", grey), death(1, 2), player(7, "Alice", grey), death(7, 2)},
+     {{Table::killDeparted, 7, 1, "Dave", green},
+      {Table::killCurrent, 7, 3, "Alice", red},
+      {Table::killCurrent, 1, 1, "Carl", grey},
+      {Table::deathCurrent, 2, 5, "Bob", blue}}},
+    {"two players who leave the same ID are both kept: the later one in the first free departed row",
+     {player(1, "Alice", red), player(9, "Bob", green), death(1, 9), death(1, 9), player(1, "Carl", blue),
+      death(1, 9), player(1, "Dina", grey), death(1, 9)},
+     {{Table::killDeparted, 1, 2, "Alice", red},
+      {Table::killDeparted, 0, 1, "Carl", blue},
+      {Table::killCurrent, 1, 1, "Dina", grey},
+      {Table::deathCurrent, 9, 4, "Bob", green}}},
+    {"the death book gives back on its own: a victim under a new ID",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), leave(2), player(3, "Bob", blue),
+      death(1, 3)},
+     {{Table::killCurrent, 1, 2, "Alice", red}, {Table::deathCurrent, 3, 2, "Bob", green}}},
+    {"each book notices that an ID changed hands only when it names the ID in its own role",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), player(1, "Carl", blue), death(2, 1),
+      death(1, 2)},
+     {{Table::killDeparted, 1, 1, "Alice", red},
+      {Table::killCurrent, 1, 1, "Carl", blue},
+      {Table::killCurrent, 2, 1, "Bob", green},
+      {Table::deathCurrent, 2, 2, "Bob", green},
+      {Table::deathCurrent, 1, 1, "Carl", blue}}},
+    {"an ID nobody holds keeps counting under the empty name, and the tally that stood there is set aside",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), leave(1), death(1, 2), death(1, 2)},
+     {{Table::killDeparted, 1, 1, "Alice", red},
+      {Table::killCurrent, 1, 2, "", 0},
+      {Table::deathCurrent, 2, 3, "Bob", green}}},
+    {"the empty-name tally is set aside when somebody takes the ID, and is never given back",
+     {player(2, "Bob", green), death(4, 2), player(4, "Eve", red), death(4, 2), leave(4),
+      player(5, "Eve", red), death(5, 2), leave(5), death(5, 2)},
+     {{Table::killDeparted, 4, 1, "", 0},
+      {Table::killDeparted, 5, 2, "Eve", red},
+      {Table::killCurrent, 5, 1, "", 0},
+      {Table::deathCurrent, 2, 4, "Bob", green}}},
+    {"a name that differs only in letter case is another player",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), player(1, "alice", blue), death(1, 2)},
+     {{Table::killDeparted, 1, 1, "Alice", red},
+      {Table::killCurrent, 1, 1, "alice", blue},
+      {Table::deathCurrent, 2, 2, "Bob", green}}},
+    {"a name longer than a slot is cut to 24 bytes and stays one player",
+     {player(1, longName, red), player(2, "Bob", green), death(1, 2), death(1, 2), death(1, 2)},
+     {{Table::killCurrent, 1, 3, longName.substr(0, 24), red}, {Table::deathCurrent, 2, 3, "Bob", green}}},
+    {"an ID above 999 on either side changes nothing; the next message counts",
+     {player(1, "Alice", red), player(2, "Bob", green), death(1000, 2), death(1, 65535), death(65535, 65535),
+      death(1, 2)},
+     {{Table::killCurrent, 1, 1, "Alice", red}, {Table::deathCurrent, 2, 1, "Bob", green}}},
+};
+
+TEST_F(Intake, StoriesEndInTheExpectedRows) {
+  for (const Story& story : stories) {
+    restoreLoadState();
+    play(story.steps);
+    expectTables(story.rows, story.what);
+    EXPECT_EQ(countingOn, 1) << story.what;
+  }
+}
+
+// Whatever the story, within one book a non-empty name stands in one row at most, the counts add up to
+// the messages counted, and a row is empty exactly when its count is 0.
+TEST_F(Intake, NoTallyIsLostWhileTheBookHasRoom) {
+  const char* names[] = {"Alice", "Bob", "Carl", "Dina", "Eve", "Fedor", "Gleb"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % bound;
+  };
+  const int messages = 3000;
+  for (int i = 0; i < messages; ++i) {
+    // A handful of IDs and names, so that IDs change hands and names wander between IDs all the time.
+    if (next(3) == 0) simhost::setPlayer(uint16_t(next(6)), names[next(7)], 0xFF000000u | next(0xFFFFFF));
+    if (next(10) == 0) simhost::removePlayer(uint16_t(next(6)));
+    ASSERT_TRUE(deliverDeath(uint16_t(next(6)), uint16_t(next(6))));
+  }
+  for (const TallyBook* book : {&killBook, &deathBook}) {
+    int64_t total = 0;
+    std::map<std::string, int> rowsWithName;
+    for (const TallyTable* table : {&book->current, &book->departed}) {
+      for (int row = 0; row < tableRows; ++row) {
+        total += table->count[row];
+        const bool empty =
+            table->color[row] == 0 && table->name[row][0] == '\0' &&
+            std::memcmp(table->name[row], std::string(nameSlotSize, '\0').data(), nameSlotSize) == 0;
+        if (table->count[row] == 0) {
+          EXPECT_TRUE(empty) << "row " << row << " has count 0 but is not empty";
+        }
+        if (row >= maxPlayers) {
+          EXPECT_TRUE(empty && table->count[row] == 0) << "row " << row;
+        }
+        if (table->count[row] > 0 && table->name[row][0] != '\0') ++rowsWithName[table->name[row]];
+      }
+    }
+    EXPECT_EQ(total, messages);
+    for (const auto& [name, rows] : rowsWithName) EXPECT_EQ(rows, 1) << name;
+  }
+}
+
+TEST_F(Intake, AFullDepartedTableLosesTheSmallestTally) {
+  // Every departed row of the kill book is taken; row 500 and row 600 hold the smallest count.
+  for (int row = 0; row < maxPlayers; ++row) {
+    killBook.departed.count[row] = 10;
+    killBook.departed.color[row] = grey;
+    std::snprintf(killBook.departed.name[row], nameSlotSize, "Gone%d", row);
+  }
+  killBook.departed.count[600] = 3;
+  killBook.departed.count[500] = 3;
+  simhost::setPlayer(1, "Alice", red);
+  simhost::setPlayer(2, "Bob", green);
+  for (int i = 0; i < 5; ++i) deliverDeath(1, 2);
+
+  simhost::setPlayer(1, "Carl", blue);  // Alice's 5 is larger than 3: it takes the lower of the two rows
+  deliverDeath(1, 2);
+  EXPECT_EQ(killBook.departed.count[500], 5);
+  EXPECT_STREQ(killBook.departed.name[500], "Alice");
+  EXPECT_EQ(killBook.departed.color[500], red);
+  EXPECT_EQ(killBook.departed.count[600], 3);
+
+  simhost::setPlayer(1, "Dina", grey);  // Carl's 1 is smaller than every set-aside tally: it is the one lost
+  deliverDeath(1, 2);
+  EXPECT_EQ(killBook.departed.count[600], 3);
+  EXPECT_STREQ(killBook.departed.name[600], "Gone600");
+  EXPECT_EQ(readRow(killBook.current, 1).count, 1);
+  EXPECT_STREQ(killBook.current.name[1], "Dina");
+  for (int row = 0; row < maxPlayers; ++row) EXPECT_STRNE(killBook.departed.name[row], "Carl");
+}
+
+TEST_F(Intake, LocalCountersFollowTheLocalPlayersIdNotNames) {
+  struct Case {
+    uint16_t killer, victim;
+    int32_t kills, deaths;
+  };
+  const Case cases[] = {{5, 2, 1, 0}, {2, 5, 0, 1}, {5, 5, 1, 1}, {2, 3, 0, 0}, {5, 1000, 0, 0}};
+  for (const Case& c : cases) {
+    restoreLoadState();
+    simhost::setLocalPlayer(5);  // nobody holds 5 in the pool: the counters do not look at names
+    deliverDeath(c.killer, c.victim);
+    EXPECT_EQ(localKills, c.kills) << c.killer << " kills " << c.victim;
+    EXPECT_EQ(localDeaths, c.deaths) << c.killer << " kills " << c.victim;
+  }
+}
+
+TEST_F(Intake, PassesOverMessagesItMustNotCount) {
+  struct Case {
+    const char* what;
+    int32_t rpcId;
+    std::vector<uint8_t> payload;
+    int bits;
+    int32_t countingBefore;
+    int32_t countingAfter;
+  };
+  const std::vector<Case> cases = {
+      {"counting switched off", deathMessageRpc, deathPayload(1, 2), 40, 0, 0},
+      {"a hold or any other value than 1", deathMessageRpc, deathPayload(1, 2), 40, 7, 7},
+      {"another RPC", 56, deathPayload(1, 2), 40, 1, 1},
+      {"a payload one bit short", deathMessageRpc, deathPayload(1, 2), 39, 1, 1},
+      {"a payload with only the killer", deathMessageRpc, {1, 0}, 16, 1, 1},
+      {"an empty payload", deathMessageRpc, {}, 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    restoreLoadState();
+    simhost::setLocalPlayer(1);
+    simhost::setPlayer(1, "Alice", red);
+    simhost::setPlayer(2, "Bob", green);
+    countingOn = c.countingBefore;
+    EXPECT_TRUE(deliver(c.rpcId, c.payload, c.bits)) << c.what << ": the RPC is always let through";
+    expectTables({}, c.what);
+    EXPECT_EQ(localKills, 0) << c.what;
+    EXPECT_EQ(countingOn, c.countingAfter) << c.what;
+  }
+}
+
+TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
+  // killer 258, victim 513, reason 47
+  simhost::setPlayer(258, "Alice", red);
+  simhost::setPlayer(513, "Bob", green);
+  ASSERT_TRUE(deliver(deathMessageRpc, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
+
+  EXPECT_EQ(killBook.current.count[258], 1);
+  EXPECT_EQ(deathBook.current.count[513], 1);
+
+  const std::vector<uint8_t> payload = {0x02, 0x01, 0x01, 0x02, 0x2f};
+  BitStream stream(payload.data(), 40);
+  stRakNetHookParams params{&stream, deathMessageRpc};
+  DeathMessage message{deathMessageRpc, 0, 0, 0};
+  ASSERT_TRUE(readDeathMessage(&params, message));
+  EXPECT_EQ(message.killerId, 258);
+  EXPECT_EQ(message.victimId, 513);
+  EXPECT_EQ(message.reason, 47);
+}
+
+TEST_F(Intake, TheReaderLeavesAnotherRpcUnreadAndZeroesTheRecord) {
+  std::vector<uint8_t> payload = deathPayload(3, 4, 9);
+  BitStream stream(payload.data(), 40);
+  stRakNetHookParams params{&stream, 56};
+  DeathMessage message{deathMessageRpc, 1, 2, 3};
+  EXPECT_FALSE(readDeathMessage(&params, message));
+  EXPECT_EQ(message.rpcId, 0);
+  EXPECT_EQ(message.killerId, 0);
+  EXPECT_EQ(message.victimId, 0);
+  EXPECT_EQ(message.reason, 0);
+}
+
+TEST_F(Intake, ClearEmptiesTheBooksAndNothingElse) {
+  simhost::setLocalPlayer(1);
+  play({player(1, "Alice", red), player(2, "Bob", green), death(1, 2), player(1, "Carl", blue), death(1, 2),
+        death(2, 1)});
+  killBoard.count[0] = 4;
+  for (int32_t switchBefore : {0, 1}) {
+    countingOn = switchBefore;
+    cmdClear("any text");
+    expectTables({}, "after Clearrr");
+    EXPECT_EQ(countingOn, switchBefore);
+    EXPECT_EQ(localKills, 2);
+    EXPECT_EQ(localDeaths, 1);
+    EXPECT_EQ(killBoard.count[0], 4) << "the boards are only rebuilt on request";
+  }
+  // Nothing set aside survives: Alice comes back to a fresh tally.
+  countingOn = 1;
+  play({player(3, "Alice", red), death(3, 2)});
+  expectTables({{Table::killCurrent, 3, 1, "Alice", red}, {Table::deathCurrent, 2, 1, "Bob", green}},
+               "Alice back");
+  EXPECT_TRUE(simhost::events().empty()) << "Clearrr prints nothing";
+}
+
+}  // namespace
