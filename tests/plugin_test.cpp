@@ -1,0 +1,276 @@
+// The plug-in as the game meets it: the module is loaded afresh for every test, the way the loader
+// loads it, and is reached only through the simulated host.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "channel.h"
+#include "cp1251.h"
+#include "simhost.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+using simhost::HostEvent;
+using Kind = HostEvent::Kind;
+
+constexpr uint32_t noticeColor = 0xFFFF66FF;
+constexpr uint32_t white = 0xFFFFFFFF;
+
+// The client's bytes, spelled out so that the compile-time conversion is checked too.
+const std::string countingOff =
+    "\xCF\xEE\xE4\xF1\xF7\xB8\xF2 \xE2\xFB\xEA\xEB\xFE\xF7\xE5\xED";  // Подсчёт выключен
+const std::string countingOn =
+    "\xCF\xEE\xE4\xF1\xF7\xB8\xF2 \xE2\xEA\xEB\xFE\xF7\xB8\xED";  // Подсчёт включён
+const std::string killsSoFar =
+    "\xD1\xE4\xE5\xEB\xE0\xED\xEE \xEA\xE8\xEB\xEB\xEE\xE2 - ";     // Сделано киллов -
+const std::string deathsSoFar = "\xD1\xEC\xE5\xF0\xF2\xE5\xE9 - ";  // Смертей -
+const std::string greeting1 = "{FFFFFF}Corvane by{FF66FF} Irdelo {FFFFFF}loaded.";
+const std::string greeting2 = "{FFFFFF}Youtube - {FF66FF}" CORVANE_CHANNEL_URL;
+
+std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim) {
+  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), 0};
+}
+
+class LoadedPlugin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(_WIN32)
+    ASSERT_EQ(GetModuleHandleA("Corvane.sf"), nullptr)
+        << "a module left loaded would not start from the state at load";
+#endif
+    simhost::reset();
+    std::string error;
+    ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
+  }
+
+  void TearDown() override {
+#if defined(_WIN32)
+    // The greeting thread sleeps on the real clock inside the module; unloading would pull its code
+    // away under it. When another test follows in this process, let the greeting finish first.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1 &&
+        !simhost::eventsOf(Kind::hook).empty()) {
+      const uint32_t startedAt = simhost::eventsOf(Kind::hook).front().at;
+      while (simhost::clockNow() < startedAt + 7000 + 1000) Sleep(100);
+    }
+#endif
+    simhost::unloadPlugin();
+  }
+
+  static void startUp() {
+    simhost::setGame(9);
+    simhost::setClientInitialized(true);
+    simhost::runFrames(1);
+  }
+
+  // The chat lines recorded since the last call.
+  std::vector<HostEvent> newChat() {
+    std::vector<HostEvent> lines;
+    const std::vector<HostEvent> all = simhost::events();
+    for (; seen < all.size(); ++seen)
+      if (all[seen].kind == Kind::chat) lines.push_back(all[seen]);
+    return lines;
+  }
+
+  std::string typeForOneNotice(const std::string& line) {
+    newChat();
+    simhost::typeLine(line);
+    const std::vector<HostEvent> lines = newChat();
+    EXPECT_EQ(lines.size(), 1u) << line;
+    if (lines.size() != 1) return {};
+    EXPECT_EQ(lines[0].color, noticeColor) << line;
+    return lines[0].text;
+  }
+
+  std::size_t seen = 0;
+};
+
+TEST_F(LoadedPlugin, AttachingHandsTheHostTheFrameCallbackAndNothingElse) {
+  EXPECT_TRUE(simhost::pluginAttached());
+  EXPECT_TRUE(simhost::events().empty());
+}
+
+TEST_F(LoadedPlugin, StartUpWaitsForAPlayedGameAndAReadyClient) {
+  struct Case {
+    const char* what;
+    std::optional<int> game;
+    bool clientReady;
+  };
+  const Case notYet[] = {{"no game", std::nullopt, true},
+                         {"a game in another state", 8, true},
+                         {"a game played, client not initialised", 9, false},
+                         {"nothing at all", std::nullopt, false}};
+  for (const Case& c : notYet) {
+    simhost::setGame(c.game);
+    simhost::setClientInitialized(c.clientReady);
+    simhost::runFrames(3);
+    simhost::advanceClock(8000);
+    EXPECT_TRUE(simhost::events().empty()) << c.what;
+  }
+  // Each call checks again, so the first call that finds everything ready starts up.
+  startUp();
+  EXPECT_EQ(simhost::eventsOf(Kind::hook).size(), 1u);
+}
+
+TEST_F(LoadedPlugin, StartUpHooksThenRegistersTheSixCommandsInOrderOnce) {
+  startUp();
+  simhost::runFrames(5);
+  std::vector<std::string> registered;
+  const std::vector<HostEvent> all = simhost::events();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all[0].kind, Kind::hook);
+  EXPECT_EQ(all[0].hookKind, 2);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].kind, Kind::command);
+    registered.push_back(all[i].text);
+  }
+  EXPECT_EQ(registered,
+            (std::vector<std::string>{"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"}));
+}
+
+TEST_F(LoadedPlugin, GreetsSevenSecondsAfterStartUpNotAfterLoad) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the real clock cannot be stepped; the example sessions show the greeting under Wine";
+#endif
+  simhost::advanceClock(5000);
+  startUp();
+  simhost::advanceClock(6999);
+  EXPECT_TRUE(newChat().empty());
+  simhost::advanceClock(1);
+  const std::vector<HostEvent> lines = newChat();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, greeting1);
+  EXPECT_EQ(lines[1].text, greeting2);
+  for (const HostEvent& line : lines) {
+    EXPECT_EQ(line.color, white);
+    EXPECT_EQ(line.at, 12000u);
+  }
+  simhost::advanceClock(60000);
+  EXPECT_TRUE(newChat().empty()) << "the greeting comes once";
+}
+
+TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {
+  startUp();
+  simhost::setPlayer(1, "Alice", 0xFFAA0000);
+  simhost::setLocalPlayer(1);
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0") << "nothing is counted while off";
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOn);
+  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
+}
+
+TEST_F(LoadedPlugin, ABoardRequestSwitchesCountingBackOnSilently) {
+  startUp();
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  simhost::typeLine("/Topkillers");
+  EXPECT_TRUE(newChat().empty());
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+}
+
+TEST_F(LoadedPlugin, CommandsAnswerTheSameWhateverFollowsTheirName) {
+  startUp();
+  simhost::setLocalPlayer(3);
+  for (int i = 0; i < 12; ++i) simhost::deliverRpc(55, deathPayload(3, 4), 40);
+  simhost::deliverRpc(55, deathPayload(4, 3), 40);
+  struct Case {
+    const char* typed;
+    std::string answer;
+  };
+  const Case cases[] = {{"/Mykills", killsSoFar + "12"},
+                        {"/Mykills 5 and more", killsSoFar + "12"},
+                        {"/mykills", killsSoFar + "12"},
+                        {"/Mydeaths", deathsSoFar + "1"},
+                        {"/MYDEATHS %s %n", deathsSoFar + "1"},
+                        {"/Tk anything", countingOff},
+                        {"/Tk", countingOn}};
+  for (const Case& c : cases) EXPECT_EQ(typeForOneNotice(c.typed), c.answer) << c.typed;
+}
+
+TEST_F(LoadedPlugin, OwnCountsStartAtZeroAndSurviveClearrr) {
+  startUp();
+  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "0");
+  simhost::setLocalPlayer(7);
+  simhost::deliverRpc(55, deathPayload(7, 7), 40);
+  simhost::typeLine("/Clearrr");
+  EXPECT_TRUE(newChat().empty()) << "Clearrr prints nothing";
+  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "1");
+}
+
+TEST_F(LoadedPlugin, TheHookLetsEveryRpcThrough) {
+  startUp();
+  simhost::setPlayer(258, "Alice", 0xFF00FF00);
+  EXPECT_TRUE(simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
+  EXPECT_TRUE(simhost::deliverRpc(55, {0x02}, 8)) << "short";
+  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1000, 1), 40)) << "out of range";
+  EXPECT_TRUE(simhost::deliverRpc(25, {0xFF}, 8)) << "another RPC";
+  simhost::typeLine("/Tk");
+  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1, 2), 40)) << "counting off";
+}
+
+TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
+  startUp();
+  simhost::setPlayer(258, "Alice", 0xFF00FF00);
+  simhost::setPlayer(513, "Bob", 0xFF0000FF);
+  simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40);  // killer 258, victim 513, reason 47
+  simhost::typeLine("/Topkillers");
+  simhost::typeLine("/Topdeaths");
+  const std::vector<HostEvent> dialogs = simhost::eventsOf(Kind::dialog);
+  ASSERT_EQ(dialogs.size(), 2u);
+  const std::string kills = cp1251::fromUtf8("{00ff00}Alice {FFFFFF}Убил 1 человек    \n").c_str();
+  const std::string deaths = cp1251::fromUtf8("{0000ff}Bob {FFFFFF}умер 1 раз    \n").c_str();
+  EXPECT_EQ(dialogs[0].text.substr(0, kills.size()), kills);
+  EXPECT_EQ(dialogs[1].text.substr(0, deaths.size()), deaths);
+  for (const HostEvent& dialog : dialogs) {
+    EXPECT_EQ(dialog.dialogId, 729);
+    EXPECT_EQ(dialog.dialogStyle, 2);
+  }
+}
+
+TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
+  startUp();
+  simhost::setLocalPlayer(1);
+  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+#if defined(_WIN32)
+  GTEST_SKIP() << "a module unloads only once its greeting has run, seven real seconds on";
+#endif
+  simhost::unloadPlugin();
+  std::string error;
+  ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
+  seen = 0;
+  startUp();
+  EXPECT_EQ(simhost::eventsOf(Kind::command).size(), 6u) << "start-up runs again";
+  simhost::setLocalPlayer(1);
+  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
+}
+
+#if !defined(_WIN32)
+TEST_F(LoadedPlugin, DllMainAttachesOnlyForProcessAttach) {
+  // The loader called DllMain on load; forget that and call it as the system would for other reasons.
+  void* module = dlopen(simhost::defaultPluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(module, nullptr);
+  auto dllMain = reinterpret_cast<int (*)(void*, uint32_t, void*)>(dlsym(module, "DllMain"));
+  ASSERT_NE(dllMain, nullptr);
+  simhost::reset();
+  for (uint32_t reason : {0u, 2u, 3u}) {
+    EXPECT_EQ(dllMain(module, reason, nullptr), 1) << reason;
+    EXPECT_FALSE(simhost::pluginAttached()) << reason;
+  }
+  EXPECT_EQ(dllMain(module, 1, nullptr), 1);
+  EXPECT_TRUE(simhost::pluginAttached());
+  dlclose(module);
+}
+#endif
+
+}  // namespace
