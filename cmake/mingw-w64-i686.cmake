@@ -9,7 +9,6 @@ set(CORVANE_MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_C_COMPILER ${CORVANE_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CORVANE_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${CORVANE_MINGW_TRIPLE}-windres)
-set(CMAKE_OBJDUMP ${CORVANE_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${CORVANE_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -17,6 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# CTest and gtest_discover_tests run every .exe through Wine.
-find_program(CORVANE_WINE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANE_WINE})
+# CTest and gtest_discover_tests run every .exe through Wine. Without it the DLL still builds.
+find_program(CORVANE_WINE NAMES wine)
+if(CORVANE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CORVANE_WINE})
+else()
+  message(WARNING "Wine was not found: the Windows binaries build, but their tests cannot run "
+                  "(apt-get install wine wine32:i386, or run scripts/test-windows.sh).")
+endif()
