@@ -1,0 +1,283 @@
+#include "output.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "text.h"
+
+namespace sim {
+
+using simhost::HostEvent;
+
+namespace {
+
+constexpr int tabStop = 8;
+constexpr long defaultRgb = -1;
+constexpr int colorTagLength = 8;  // {RRGGBB}
+
+const char* const resetEscape = "\x1b[0m";
+const char* const dimEscape = "\x1b[2m";
+
+std::string foregroundEscape(long rgb) {
+  char escape[32];
+  std::snprintf(escape, sizeof escape, "\x1b[38;2;%ld;%ld;%ldm", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
+                rgb & 0xFF);
+  return escape;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The colour of a {RRGGBB} tag at `at`, or -1 when no tag starts there.
+long colorTagAt(const std::string& text, std::size_t at) {
+  if (at + colorTagLength > text.size() || text[at] != '{' || text[at + colorTagLength - 1] != '}') return -1;
+  long rgb = 0;
+  for (std::size_t i = at + 1; i < at + colorTagLength - 1; ++i) {
+    const int digit = hexValue(text[i]);
+    if (digit < 0) return -1;
+    rgb = rgb * 16 + digit;
+  }
+  return rgb;
+}
+
+bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Letters on the screen: every letter the client's code page holds is one column wide.
+int visibleWidth(const std::string& rendered) {
+  int width = 0;
+  for (std::size_t at = 0; at < rendered.size(); ++at) {
+    if (rendered[at] == '\x1b') {
+      while (at < rendered.size() && rendered[at] != 'm') ++at;
+      continue;
+    }
+    if (!isUtf8Continuation(rendered[at])) ++width;
+  }
+  return width;
+}
+
+std::string repeated(const char* piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+std::string clockStamp(uint32_t at) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%03u]", unsigned(at / 60000), unsigned(at / 1000 % 60),
+                unsigned(at % 1000));
+  return stamp;
+}
+
+std::string colorName(uint32_t color) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08X", unsigned(color));
+  return hex;
+}
+
+const char* dialogStyleName(int style) {
+  switch (style) {
+    case 0:
+      return "message box";
+    case 1:
+      return "input";
+    case 2:
+      return "list";
+    case 3:
+      return "password";
+    case 4:
+      return "table list";
+    case 5:
+      return "table list with headers";
+    default:
+      return "unknown style";
+  }
+}
+
+std::string trimmedRight(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+  return text.substr(0, end);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) return lines;
+    at = end + 1;
+  }
+}
+
+std::string jsonEvent(const HostEvent& event) {
+  std::string line = "{\"at\":" + std::to_string(event.at) + ",\"event\":";
+  switch (event.kind) {
+    case HostEvent::Kind::chat:
+      line += "\"chat\",\"color\":\"" + colorName(event.color) +
+              "\",\"text\":" + jsonString(cp1251ToUtf8(event.text));
+      break;
+    case HostEvent::Kind::dialog:
+      line += "\"dialog\",\"id\":" + std::to_string(event.dialogId) +
+              ",\"style\":" + std::to_string(event.dialogStyle) +
+              ",\"caption\":" + jsonString(cp1251ToUtf8(event.caption)) +
+              ",\"text\":" + jsonString(cp1251ToUtf8(event.text)) + ",\"buttons\":[" +
+              jsonString(cp1251ToUtf8(event.button1)) + "," + jsonString(cp1251ToUtf8(event.button2)) + "]";
+      break;
+    case HostEvent::Kind::sent:
+      line += "\"sent\",\"text\":" + jsonString(cp1251ToUtf8(event.text));
+      break;
+    case HostEvent::Kind::hook:
+      line += "\"hook\",\"kind\":" + std::to_string(event.hookKind);
+      break;
+    case HostEvent::Kind::command:
+      line += "\"command\",\"name\":" + jsonString(cp1251ToUtf8(event.text));
+      break;
+    case HostEvent::Kind::rpc:
+      line += "\"rpc\",\"id\":" + std::to_string(event.rpcId) +
+              ",\"passed\":" + (event.passed ? "true" : "false");
+      break;
+  }
+  return line + "}\n";
+}
+
+std::string humanEvent(const HostEvent& event, bool color) {
+  const std::string stamp = color ? dimEscape + clockStamp(event.at) + resetEscape : clockStamp(event.at);
+  switch (event.kind) {
+    case HostEvent::Kind::chat:
+      return stamp + " " + renderColoredText(cp1251ToUtf8(event.text), long(event.color & 0xFFFFFF), color) +
+             "\n";
+    case HostEvent::Kind::dialog:
+      return stamp + " dialog " + std::to_string(event.dialogId) + ", " + dialogStyleName(event.dialogStyle) +
+             "\n" + renderDialogBox(event, color);
+    case HostEvent::Kind::sent:
+      return stamp + " sent to the server: " + cp1251ToUtf8(event.text) + "\n";
+    case HostEvent::Kind::hook:
+      return stamp + " hook of kind " + std::to_string(event.hookKind) + " registered\n";
+    case HostEvent::Kind::command:
+      return stamp + " command \"" + cp1251ToUtf8(event.text) + "\" registered\n";
+    case HostEvent::Kind::rpc:
+      return stamp + " rpc " + std::to_string(event.rpcId) + (event.passed ? " let through" : " held back") +
+             "\n";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string jsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (char c : utf8) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\u%04x", unsigned(c));
+          out += escape;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string renderColoredText(const std::string& utf8, long startRgb, bool color) {
+  std::string out;
+  if (color && startRgb != defaultRgb) out += foregroundEscape(startRgb);
+  int column = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const long tagRgb = colorTagAt(utf8, at);
+    if (tagRgb >= 0) {
+      if (color) out += foregroundEscape(tagRgb);
+      at += colorTagLength;
+      continue;
+    }
+    if (utf8[at] == '\t') {
+      do {
+        out += ' ';
+        ++column;
+      } while (column % tabStop != 0);
+    } else {
+      out += utf8[at];
+      if (!isUtf8Continuation(utf8[at])) ++column;
+    }
+    ++at;
+  }
+  if (color && out.find('\x1b') != std::string::npos) out += resetEscape;
+  return out;
+}
+
+std::string renderDialogBox(const HostEvent& dialog, bool color) {
+  const std::string caption = renderColoredText(cp1251ToUtf8(dialog.caption), defaultRgb, color);
+  std::vector<std::string> rows;
+  // The trailing blanks a list line may carry are invisible in the client too.
+  for (const std::string& line : splitLines(cp1251ToUtf8(dialog.text)))
+    rows.push_back(renderColoredText(trimmedRight(line), defaultRgb, color));
+  std::string buttons;
+  for (const std::string* button : {&dialog.button1, &dialog.button2}) {
+    if (button->empty()) continue;
+    if (!buttons.empty()) buttons += "  ";
+    buttons += "[" + renderColoredText(cp1251ToUtf8(*button), defaultRgb, color) + "]";
+  }
+
+  const int captionWidth = visibleWidth(caption);
+  int contentWidth = std::max(visibleWidth(buttons), captionWidth == 0 ? 0 : captionWidth + 2);
+  for (const std::string& row : rows) contentWidth = std::max(contentWidth, visibleWidth(row));
+  const int innerWidth = contentWidth + 2;
+
+  std::string box;
+  if (captionWidth == 0)
+    box += "┌" + repeated("─", innerWidth) + "┐\n";
+  else
+    box += "┌─ " + caption + " " + repeated("─", innerWidth - 3 - captionWidth) + "┐\n";
+  for (const std::string& row : rows)
+    box += "│ " + row + std::string(std::size_t(contentWidth - visibleWidth(row)), ' ') + " │\n";
+  if (!buttons.empty()) {
+    const int space = contentWidth - visibleWidth(buttons);
+    box += "├" + repeated("─", innerWidth) + "┤\n";
+    box += "│ " + std::string(std::size_t(space / 2), ' ') + buttons +
+           std::string(std::size_t(space - space / 2), ' ') + " │\n";
+  }
+  box += "└" + repeated("─", innerWidth) + "┘\n";
+  return box;
+}
+
+bool wantsColor(bool json, bool stdoutIsTerminal, const char* noColorVariable) {
+  return !json && stdoutIsTerminal && noColorVariable == nullptr;
+}
+
+std::string renderEvent(const HostEvent& event, const OutputOptions& options) {
+  const bool hostCall = event.kind == HostEvent::Kind::hook || event.kind == HostEvent::Kind::command ||
+                        event.kind == HostEvent::Kind::rpc;
+  if (hostCall && !options.hostCalls) return "";
+  return options.json ? jsonEvent(event) : humanEvent(event, options.color);
+}
+
+}  // namespace sim

@@ -1,0 +1,30 @@
+// What the session shows: the host's records as JSON lines for programs, or as the player would see
+// them, chat lines in their colours and dialogs as boxes.
+#pragma once
+
+#include <string>
+
+#include "simhost.h"
+
+namespace sim {
+
+struct OutputOptions {
+  bool json = false;
+  bool hostCalls = false;  // also the hook, command and RPC records
+  bool color = false;      // 24-bit terminal colour in the human rendering
+};
+
+// Colour only for people at a terminal, and not when NO_COLOR is set, to any value.
+bool wantsColor(bool json, bool stdoutIsTerminal, const char* noColorVariable);
+
+// The lines for one record, each ending in a line feed; empty for a record these options leave out.
+std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& options);
+
+// Parts of the rendering, for the tests.
+std::string jsonString(const std::string& utf8);
+// A client text: `startRgb` (0xRRGGBB, or -1 for the terminal's own colour) until the first {RRGGBB}
+// tag, then each tag's colour; the tags are not shown. Tabs move to the next column of eight.
+std::string renderColoredText(const std::string& utf8, long startRgb, bool color);
+std::string renderDialogBox(const simhost::HostEvent& dialog, bool color);
+
+}  // namespace sim

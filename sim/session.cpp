@@ -1,0 +1,379 @@
+#include "session.h"
+
+#include <cstdio>
+
+#include "host.h"
+#include "simhost.h"
+#include "text.h"
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t clockLimitMs = 0xFFFFFFFF;  // the host's clock is 32 bits of milliseconds
+constexpr int64_t maxPlayerId = 0xFFFF;
+constexpr int64_t maxReason = 0xFF;
+constexpr int64_t maxRpcId = 0x7FFFFFFF;
+constexpr int bitsPerByte = 8;
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One line taken apart: its words, and for `type` everything after the action word.
+struct ScriptLine {
+  std::vector<std::string> words;
+  std::string afterAction;
+};
+
+ScriptLine splitLine(const std::string& line) {
+  ScriptLine split;
+  std::size_t at = 0;
+  auto skipBlanks = [&] {
+    while (at < line.size() && isBlank(line[at])) ++at;
+  };
+  skipBlanks();
+  while (at < line.size() && line[at] != '#') {
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at]) && line[at] != '#') ++at;
+    split.words.push_back(line.substr(start, at - start));
+    const bool wordEndedByBlank = at < line.size() && isBlank(line[at]);
+    skipBlanks();
+    // A typed line is the player's text as it stands, `#` and all.
+    if (split.words.size() == 1 && split.words[0] == "type" && wordEndedByBlank) {
+      split.afterAction = line.substr(at);
+      return split;
+    }
+  }
+  return split;
+}
+
+std::string quoted(const std::string& word) { return "\"" + word + "\""; }
+
+// Decimal digits only, with a minus sign where the range allows one.
+bool readNumber(const std::string& word, int64_t low, int64_t high, int64_t& value) {
+  std::size_t at = 0;
+  const bool negative = low < 0 && !word.empty() && word[0] == '-';
+  if (negative) at = 1;
+  if (at == word.size()) return false;
+  constexpr uint64_t pastEveryRange = uint64_t(1) << 40;
+  uint64_t magnitude = 0;
+  for (; at < word.size(); ++at) {
+    if (word[at] < '0' || word[at] > '9') return false;
+    magnitude = magnitude * 10 + uint64_t(word[at] - '0');
+    if (magnitude > pastEveryRange) return false;
+  }
+  value = negative ? -int64_t(magnitude) : int64_t(magnitude);
+  return value >= low && value <= high;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool readHexBytes(const std::string& word, std::vector<uint8_t>& bytes) {
+  if (word.size() % 2 != 0) return false;
+  bytes.clear();
+  for (std::size_t at = 0; at < word.size(); at += 2) {
+    const int high = hexDigit(word[at]);
+    const int low = hexDigit(word[at + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(uint8_t(high * 16 + low));
+  }
+  return true;
+}
+
+std::string codePointName(char32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
+  return name;
+}
+
+// The parsers of the actions. Each reads its words into `action` or says what is wrong.
+class LineReader {
+ public:
+  LineReader(const ScriptLine& line, Action& action, std::string& problem)
+      : words(line.words), afterAction(line.afterAction), action(action), problem(problem) {}
+
+  bool read();
+
+ private:
+  bool wordCount(std::size_t least, std::size_t most, const char* usage) {
+    const std::size_t given = words.size() - 1;
+    if (given >= least && given <= most) return true;
+    problem =
+        std::string(given < least ? "too few words" : "too many words") + ": expected \"" + usage + "\"";
+    return false;
+  }
+
+  bool number(std::size_t word, const char* what, int64_t low, int64_t high, int64_t& value) {
+    if (readNumber(words[word], low, high, value)) return true;
+    problem = std::string(what) + " must be a number from " + std::to_string(low) + " to " +
+              std::to_string(high) + ", not " + quoted(words[word]);
+    return false;
+  }
+
+  bool playerId(std::size_t word, const char* what, uint16_t& id) {
+    int64_t value = 0;
+    if (!number(word, what, 0, maxPlayerId, value)) return false;
+    id = uint16_t(value);
+    return true;
+  }
+
+  bool cp1251Text(const std::string& utf8, const char* what, std::string& bytes) {
+    char32_t missing = 0;
+    if (utf8ToCp1251(utf8, bytes, missing)) return true;
+    if (missing == 0) {
+      problem = std::string(what) + " is not valid UTF-8";
+    } else {
+      std::string letter;
+      appendUtf8(letter, missing);
+      problem = std::string(what) + " has a letter that Windows-1251 lacks: " + letter + " (" +
+                codePointName(missing) + ")";
+    }
+    return false;
+  }
+
+  bool readPlayer();
+  bool readGame();
+  bool readSamp();
+  bool readFrame();
+  bool readWait();
+  bool readDeath();
+  bool readRpc();
+  bool readType();
+
+  const std::vector<std::string>& words;
+  const std::string& afterAction;
+  Action& action;
+  std::string& problem;
+};
+
+bool LineReader::readPlayer() {
+  if (!wordCount(2, 3, "player ID NAME [COLOR]")) return false;
+  if (!playerId(1, "ID", action.playerId) || !cp1251Text(words[2], "NAME", action.text)) return false;
+  action.color = defaultPlayerColor;
+  if (words.size() == 4) {
+    const std::string& color = words[3];
+    std::vector<uint8_t> bytes;
+    if (color.size() != 8 || !readHexBytes(color, bytes)) {
+      problem = "COLOR must be 8 hex digits, AARRGGBB, not " + quoted(color);
+      return false;
+    }
+    action.color = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+  }
+  return true;
+}
+
+bool LineReader::readGame() {
+  if (!wordCount(1, 1, "game none|STATE")) return false;
+  if (words[1] == "none") return true;
+  int64_t state = 0;
+  if (!readNumber(words[1], INT32_MIN, INT32_MAX, state)) {
+    problem = "STATE must be \"none\" or a number from " + std::to_string(INT32_MIN) + " to " +
+              std::to_string(INT32_MAX) + ", not " + quoted(words[1]);
+    return false;
+  }
+  action.gameState = int(state);
+  return true;
+}
+
+bool LineReader::readSamp() {
+  if (!wordCount(1, 1, "samp on|off")) return false;
+  if (words[1] != "on" && words[1] != "off") {
+    problem = "samp takes \"on\" or \"off\", not " + quoted(words[1]);
+    return false;
+  }
+  action.clientInitialized = words[1] == "on";
+  return true;
+}
+
+bool LineReader::readFrame() {
+  if (!wordCount(0, 1, "frame [N]")) return false;
+  int64_t frames = 1;
+  if (words.size() == 2 && !number(1, "N", 1, maxFramesAtOnce, frames)) return false;
+  action.frames = int(frames);
+  return true;
+}
+
+bool LineReader::readWait() {
+  if (!wordCount(1, 1, "wait MS")) return false;
+  int64_t milliseconds = 0;
+  if (!number(1, "MS", 0, clockLimitMs, milliseconds)) return false;
+  action.milliseconds = uint32_t(milliseconds);
+  return true;
+}
+
+bool LineReader::readDeath() {
+  if (!wordCount(2, 3, "death KILLER VICTIM [REASON]")) return false;
+  uint16_t killer = 0, victim = 0;
+  int64_t reason = 0;
+  if (!playerId(1, "KILLER", killer) || !playerId(2, "VICTIM", victim)) return false;
+  if (words.size() == 4 && !number(3, "REASON", 0, maxReason, reason)) return false;
+  action.rpcId = deathMessageRpc;
+  action.payload = deathMessagePayload(killer, victim, uint8_t(reason));
+  action.bitLength = int(action.payload.size()) * bitsPerByte;
+  return true;
+}
+
+bool LineReader::readRpc() {
+  if (!wordCount(2, 3, "rpc ID HEX [BITS]")) return false;
+  int64_t id = 0;
+  if (!number(1, "ID", 0, maxRpcId, id)) return false;
+  if (!readHexBytes(words[2], action.payload)) {
+    problem = "HEX must be whole bytes of hex digits, not " + quoted(words[2]);
+    return false;
+  }
+  const int64_t allBits = int64_t(action.payload.size()) * bitsPerByte;
+  int64_t bits = allBits;
+  if (words.size() == 4 && !number(3, "BITS", 0, allBits, bits)) return false;
+  action.rpcId = int32_t(id);
+  action.bitLength = int(bits);
+  return true;
+}
+
+bool LineReader::readType() {
+  if (afterAction.empty()) {
+    problem = "too few words: expected \"type TEXT...\"";
+    return false;
+  }
+  return cp1251Text(afterAction, "TEXT", action.text);
+}
+
+std::optional<Action::Kind> kindOf(const std::string& name) {
+  using Kind = Action::Kind;
+  if (name == "player") return Kind::player;
+  if (name == "leave") return Kind::leave;
+  if (name == "local") return Kind::local;
+  if (name == "game") return Kind::game;
+  if (name == "samp") return Kind::samp;
+  if (name == "start") return Kind::start;
+  if (name == "frame") return Kind::frame;
+  if (name == "wait") return Kind::wait;
+  if (name == "death") return Kind::death;
+  if (name == "rpc") return Kind::rpc;
+  if (name == "type") return Kind::type;
+  return std::nullopt;
+}
+
+bool LineReader::read() {
+  using Kind = Action::Kind;
+  switch (action.kind) {
+    case Kind::player:
+      return readPlayer();
+    case Kind::leave:
+      return wordCount(1, 1, "leave ID") && playerId(1, "ID", action.playerId);
+    case Kind::local:
+      return wordCount(1, 1, "local ID") && playerId(1, "ID", action.playerId);
+    case Kind::game:
+      return readGame();
+    case Kind::samp:
+      return readSamp();
+    case Kind::start:
+      return wordCount(0, 0, "start");
+    case Kind::frame:
+      return readFrame();
+    case Kind::wait:
+      return readWait();
+    case Kind::death:
+      return readDeath();
+    case Kind::rpc:
+      return readRpc();
+    case Kind::type:
+      return readType();
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
+  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+}
+
+bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
+                  std::string& error) {
+  actions.clear();
+  std::size_t at = 0;
+  // Editors on Windows may start the file with a byte order mark.
+  const std::string byteOrderMark = "\xEF\xBB\xBF";
+  if (script.compare(0, byteOrderMark.size(), byteOrderMark) == 0) at = byteOrderMark.size();
+  std::vector<std::string> lines;
+  while (at <= script.size()) {
+    std::size_t end = script.find('\n', at);
+    if (end == std::string::npos) end = script.size();
+    lines.push_back(script.substr(at, end - at));
+    if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
+    at = end + 1;
+  }
+
+  uint64_t waited = 0;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const int lineNumber = int(index) + 1;
+    auto fail = [&](const std::string& message) {
+      error = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
+      actions.clear();
+      return false;
+    };
+    if (lines[index].find('\0') != std::string::npos) return fail("the line holds a NUL byte");
+
+    const ScriptLine split = splitLine(lines[index]);
+    if (split.words.empty()) continue;
+    const std::optional<Action::Kind> kind = kindOf(split.words[0]);
+    if (!kind) return fail("unknown action " + quoted(split.words[0]));
+
+    Action action(*kind, lineNumber);
+    std::string problem;
+    if (!LineReader(split, action, problem).read()) return fail(problem);
+    if (action.kind == Action::Kind::wait) {
+      waited += action.milliseconds;
+      if (waited > clockLimitMs)
+        return fail("the waits add up to " + std::to_string(waited) +
+                    " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
+    }
+    actions.push_back(std::move(action));
+  }
+  return true;
+}
+
+void playAction(const Action& action) {
+  using Kind = Action::Kind;
+  switch (action.kind) {
+    case Kind::player:
+      simhost::setPlayer(action.playerId, action.text, action.color);
+      break;
+    case Kind::leave:
+      simhost::removePlayer(action.playerId);
+      break;
+    case Kind::local:
+      simhost::setLocalPlayer(action.playerId);
+      break;
+    case Kind::game:
+      simhost::setGame(action.gameState);
+      break;
+    case Kind::samp:
+      simhost::setClientInitialized(action.clientInitialized);
+      break;
+    case Kind::start:
+      simhost::setGame(gameStatePlaying);
+      simhost::setClientInitialized(true);
+      simhost::runFrames(1);
+      break;
+    case Kind::frame:
+      simhost::runFrames(action.frames);
+      break;
+    case Kind::wait:
+      simhost::advanceClock(action.milliseconds);
+      break;
+    case Kind::death:
+    case Kind::rpc:
+      simhost::deliverRpc(action.rpcId, action.payload, action.bitLength);
+      break;
+    case Kind::type:
+      simhost::typeLine(action.text);
+      break;
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,67 @@
+# Runs corvane-sim once and checks what it did.
+#   SIM, EMULATOR     the program, and what runs it when it is cross-built
+#   ARGS, SESSION     its arguments, the session last; INPUT feeds standard input; WORKDIR where it runs
+#   EXPECTED          a file that standard output must equal
+#   OUTPUT_MATCHES    or a regular expression standard output must match
+#   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
+#   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
+#                     with neither, standard error must be empty
+#   IGNORE_CLOCK      compare the records without their milliseconds
+if(NOT DEFINED EXIT)
+  set(EXIT 0)
+endif()
+set(_command ${EMULATOR} ${SIM} ${ARGS})
+if(DEFINED SESSION)
+  list(APPEND _command ${SESSION})
+endif()
+set(_options)
+if(DEFINED INPUT)
+  list(APPEND _options INPUT_FILE ${INPUT})
+endif()
+if(DEFINED WORKDIR)
+  list(APPEND _options WORKING_DIRECTORY ${WORKDIR})
+endif()
+execute_process(COMMAND ${_command} ${_options} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+
+set(_failures "")
+if(NOT "${_status}" STREQUAL "${EXIT}")
+  string(APPEND _failures "exit status ${_status}, wanted ${EXIT}\n")
+endif()
+
+if(DEFINED ERROR)
+  if(NOT "${_err}" STREQUAL "${ERROR}\n")
+    string(APPEND _failures "standard error is:\n${_err}\nwanted:\n${ERROR}\n")
+  endif()
+elseif(DEFINED ERROR_MATCHES)
+  if(NOT "${_err}" MATCHES "${ERROR_MATCHES}")
+    string(APPEND _failures "standard error is:\n${_err}\nwanted it to match:\n${ERROR_MATCHES}\n")
+  endif()
+elseif(NOT "${_err}" STREQUAL "")
+  string(APPEND _failures "standard error is not empty:\n${_err}\n")
+endif()
+
+if(NOT EXIT EQUAL 0 AND NOT "${_out}" STREQUAL "")
+  string(APPEND _failures "standard output is not empty:\n${_out}\n")
+endif()
+if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
+  string(APPEND _failures "standard output does not match ${OUTPUT_MATCHES}:\n${_out}\n")
+endif()
+if(DEFINED EXPECTED)
+  file(READ ${EXPECTED} _wanted)
+  set(_got "${_out}")
+  if(IGNORE_CLOCK)
+    string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _wanted "${_wanted}")
+    string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _got "${_got}")
+  endif()
+  if(NOT "${_got}" STREQUAL "${_wanted}")
+    get_filename_component(_name ${EXPECTED} NAME)
+    set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
+    file(WRITE ${_actual} "${_out}")
+    string(APPEND _failures "standard output differs from ${EXPECTED}; it is in ${_actual}:\n"
+                            "  diff -u ${EXPECTED} ${_actual}\n")
+  endif()
+endif()
+
+if(NOT _failures STREQUAL "")
+  message(FATAL_ERROR "${_command}\n${_failures}")
+endif()

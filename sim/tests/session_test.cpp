@@ -1,0 +1,201 @@
+// Reading session scripts: what each line becomes, and the one error line for a bad script.
+#include "session.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using sim::Action;
+
+std::vector<Action> parsed(const std::string& script) {
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_TRUE(sim::parseSession(script, "s.session", actions, error)) << error;
+  return actions;
+}
+
+Action parsedOne(const std::string& script) {
+  std::vector<Action> actions = parsed(script);
+  EXPECT_EQ(actions.size(), 1u) << script;
+  return actions.empty() ? Action(Action::Kind::start, 0) : actions[0];
+}
+
+struct BadScript {
+  const char* script;
+  const char* error;
+};
+
+class RefusedScript : public testing::TestWithParam<BadScript> {};
+
+TEST_P(RefusedScript, NamesTheFirstBadLineAndKeepsNothing) {
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession(GetParam().script, "s.session", actions, error));
+  EXPECT_EQ(error, GetParam().error);
+  EXPECT_TRUE(actions.empty());
+}
+
+// clang-format off
+const BadScript badScripts[] = {
+    {"dance", "s.session:1: unknown action \"dance\""},
+    {"Start", "s.session:1: unknown action \"Start\""},
+    {"start\n\n# comment\n  frame 2 3", "s.session:4: too many words: expected \"frame [N]\""},
+    {"start\r\nframe 0\r\n", "s.session:2: N must be a number from 1 to 1000000, not \"0\""},
+    {"frame x\ndance", "s.session:1: N must be a number from 1 to 1000000, not \"x\""},
+    {"frame 1000001", "s.session:1: N must be a number from 1 to 1000000, not \"1000001\""},
+    {"frame 1.5", "s.session:1: N must be a number from 1 to 1000000, not \"1.5\""},
+    {"start now", "s.session:1: too many words: expected \"start\""},
+
+    {"player 3", "s.session:1: too few words: expected \"player ID NAME [COLOR]\""},
+    {"player 3 Bob FFFFFFFF x", "s.session:1: too many words: expected \"player ID NAME [COLOR]\""},
+    {"player 65536 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"player -1 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-1\""},
+    {"player +3 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"+3\""},
+    {"player 0x10 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"0x10\""},
+    {"player 99999999999999999999 Bob",
+     "s.session:1: ID must be a number from 0 to 65535, not \"99999999999999999999\""},
+    {"player 3 Bob FFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFF\""},
+    {"player 3 Bob FFGGFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFGGFFFF\""},
+    {"player 3 Bob\xF0\x9F\x98\x80",
+     "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
+    {"player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
+    {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8"},
+    {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8"},  // an overlong NUL
+
+    {"leave", "s.session:1: too few words: expected \"leave ID\""},
+    {"leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
+    {"local me", "s.session:1: ID must be a number from 0 to 65535, not \"me\""},
+    {"game", "s.session:1: too few words: expected \"game none|STATE\""},
+    {"game nine",
+     "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"nine\""},
+    {"game 2147483648",
+     "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"2147483648\""},
+    {"samp yes", "s.session:1: samp takes \"on\" or \"off\", not \"yes\""},
+    {"samp on off", "s.session:1: too many words: expected \"samp on|off\""},
+
+    {"wait", "s.session:1: too few words: expected \"wait MS\""},
+    {"wait -5", "s.session:1: MS must be a number from 0 to 4294967295, not \"-5\""},
+    {"wait 4294967296", "s.session:1: MS must be a number from 0 to 4294967295, not \"4294967296\""},
+    {"wait 4294967295\nwait 0\nwait 1",
+     "s.session:3: the waits add up to 4294967296 ms, past the end of the host's clock at 4294967295 ms"},
+
+    {"death 1", "s.session:1: too few words: expected \"death KILLER VICTIM [REASON]\""},
+    {"death 1 2 3 4", "s.session:1: too many words: expected \"death KILLER VICTIM [REASON]\""},
+    {"death 70000 1", "s.session:1: KILLER must be a number from 0 to 65535, not \"70000\""},
+    {"death 1 x", "s.session:1: VICTIM must be a number from 0 to 65535, not \"x\""},
+    {"death 1 2 256", "s.session:1: REASON must be a number from 0 to 255, not \"256\""},
+
+    {"rpc 55", "s.session:1: too few words: expected \"rpc ID HEX [BITS]\""},
+    {"rpc 55 00 8 9", "s.session:1: too many words: expected \"rpc ID HEX [BITS]\""},
+    {"rpc -1 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"-1\""},
+    {"rpc 55 0", "s.session:1: HEX must be whole bytes of hex digits, not \"0\""},
+    {"rpc 55 0g", "s.session:1: HEX must be whole bytes of hex digits, not \"0g\""},
+    {"rpc 55 0102 17", "s.session:1: BITS must be a number from 0 to 16, not \"17\""},
+
+    {"type", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type   ", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type# a comment", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type gg \xF0\x9F\x98\x80", "s.session:1: TEXT has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
+    {"type \xE2\x82", "s.session:1: TEXT is not valid UTF-8"},
+
+};
+// clang-format on
+
+// Named by the case's place in the table and its first word, so a failure points at its row.
+std::string caseName(const testing::TestParamInfo<BadScript>& info) {
+  std::string word;
+  for (const char* c = info.param.script; *c != '\0' && *c != ' ' && *c != '\n'; ++c)
+    word += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ? *c : '_';
+  return std::to_string(info.index) + "_" + word;
+}
+
+INSTANTIATE_TEST_SUITE_P(BadLines, RefusedScript, testing::ValuesIn(badScripts), caseName);
+
+TEST(SessionScript, NulByteInsideALineIsRefused) {
+  // Kept apart from the table: a C string would end at the NUL.
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession(std::string("start\nframe\0 2\n", 15), "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+}
+
+TEST(SessionScript, OptionalWordsTakeTheirDefaults) {
+  const Action player = parsedOne("player 3 Bob");
+  EXPECT_EQ(player.kind, Action::Kind::player);
+  EXPECT_EQ(player.playerId, 3);
+  EXPECT_EQ(player.text, "Bob");
+  EXPECT_EQ(player.color, 0xFFFFFFFFu);
+
+  EXPECT_EQ(parsedOne("frame").frames, 1);
+  EXPECT_EQ(parsedOne("death 1 2").payload, (std::vector<uint8_t>{1, 0, 2, 0, 0}));
+  EXPECT_EQ(parsedOne("rpc 9 0a0b").bitLength, 16);
+}
+
+TEST(SessionScript, NumbersAtTheEndsOfTheirRanges) {
+  EXPECT_EQ(parsedOne("player 65535 Bob 00000000").playerId, 65535);
+  EXPECT_EQ(parsedOne("player 65535 Bob 00000000").color, 0u);
+  EXPECT_EQ(parsedOne("player 7 Bob 80aB12cD").color, 0x80AB12CDu);
+  EXPECT_EQ(parsedOne("local 0").playerId, 0);
+  EXPECT_EQ(parsedOne("frame 1000000").frames, 1000000);
+  EXPECT_EQ(parsedOne("wait 4294967295").milliseconds, 4294967295u);
+  EXPECT_EQ(parsedOne("wait 0").milliseconds, 0u);
+  EXPECT_EQ(parsedOne("game -2147483648").gameState, -2147483647 - 1);
+  EXPECT_EQ(parsedOne("game 9").gameState, 9);
+  EXPECT_FALSE(parsedOne("game none").gameState.has_value());
+  EXPECT_EQ(parsedOne("rpc 2147483647 00").rpcId, 2147483647);
+  EXPECT_EQ(parsedOne("rpc 55 0102 0").bitLength, 0);
+}
+
+TEST(SessionScript, DeathMessageIsWrittenAsTheNetworkLibraryWritesIt) {
+  const Action death = parsedOne("death 258 513 47");
+  EXPECT_EQ(death.kind, Action::Kind::death);
+  EXPECT_EQ(death.rpcId, 55);
+  EXPECT_EQ(death.payload, (std::vector<uint8_t>{0x02, 0x01, 0x01, 0x02, 0x2F}));
+  EXPECT_EQ(death.bitLength, 40);
+  EXPECT_EQ(parsedOne("death 65535 0 255").payload, (std::vector<uint8_t>{0xFF, 0xFF, 0x00, 0x00, 0xFF}));
+}
+
+TEST(SessionScript, RawRpcKeepsItsBytesAndBitLength) {
+  const Action rpc = parsedOne("rpc 7 A0ff3c 20");
+  EXPECT_EQ(rpc.kind, Action::Kind::rpc);
+  EXPECT_EQ(rpc.rpcId, 7);
+  EXPECT_EQ(rpc.payload, (std::vector<uint8_t>{0xA0, 0xFF, 0x3C}));
+  EXPECT_EQ(rpc.bitLength, 20);
+}
+
+TEST(SessionScript, TypedLineIsTheRestOfTheLineHashIncluded) {
+  EXPECT_EQ(parsedOne("type  /Topkillers now # please").text, "/Topkillers now # please");
+  EXPECT_EQ(parsedOne("\ttype\tgg wp  ").text, "gg wp  ");
+  EXPECT_EQ(parsedOne("type #1").text, "#1");
+}
+
+TEST(SessionScript, TextsBecomeWindows1251) {
+  // Вася, and Подсчёт with its ё, the one letter outside the block of the alphabet.
+  EXPECT_EQ(parsedOne("player 5 \xD0\x92\xD0\xB0\xD1\x81\xD1\x8F").text, "\xC2\xE0\xF1\xFF");
+  EXPECT_EQ(parsedOne("type \xD0\x9F\xD0\xBE\xD0\xB4\xD1\x81\xD1\x87\xD1\x91\xD1\x82").text,
+            "\xCF\xEE\xE4\xF1\xF7\xB8\xF2");
+  // Longer than the client's 24 letters: the player passes it on whole.
+  EXPECT_EQ(parsedOne("player 5 Abcdefghijklmnopqrstuvwxyz0123").text, "Abcdefghijklmnopqrstuvwxyz0123");
+}
+
+TEST(SessionScript, CommentsBlankLinesAndLineEndsLeaveTheLineNumbers) {
+  const std::vector<Action> actions =
+      parsed("\xEF\xBB\xBF# a session\r\n\r\n   \t\nstart # the game is up\r\nframe 3#three\nsamp off");
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[0].kind, Action::Kind::start);
+  EXPECT_EQ(actions[0].line, 4);
+  EXPECT_EQ(actions[1].frames, 3);
+  EXPECT_EQ(actions[1].line, 5);
+  EXPECT_EQ(actions[2].kind, Action::Kind::samp);
+  EXPECT_FALSE(actions[2].clientInitialized);
+  EXPECT_EQ(actions[2].line, 6);
+}
+
+TEST(SessionScript, EmptyScriptPlaysNothing) {
+  EXPECT_TRUE(parsed("").empty());
+  EXPECT_TRUE(parsed("# nothing but a comment\n").empty());
+}
+
+}  // namespace
