@@ -58,10 +58,16 @@ void markEnded() {
   settled.notify_all();
 }
 
+// The thread counts as ended only once its routine's frames are gone, whether it returned or left
+// through _endthread: until then it may still run the module's code, which must stay loaded.
+struct EndsWithFrame {
+  ~EndsWithFrame() { markEnded(); }
+};
+
 extern "C" void* threadStart(void* opaque) {
   self = static_cast<SimThread*>(opaque);
+  EndsWithFrame ending;
   self->routine(self->argument);
-  markEnded();
   return nullptr;
 }
 
@@ -155,7 +161,7 @@ uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* 
 }
 
 void _endthread() {
-  markEnded();
+  // Unwinds the thread's frames, the routine's first.
   pthread_exit(nullptr);
 }
 
