@@ -114,8 +114,7 @@ class CORVANE_HOST_API SAMPFUNCS {
   SFRakNet* getRakNet();
   SFRender* getRender();
 
- private:
-  uint32_t reserved = 0;
+  uint32_t reserved = 0;  // the host's; the plug-in never reads it
 };
 
 // The layout the host fixes for the 32-bit game process.
