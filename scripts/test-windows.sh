@@ -53,22 +53,22 @@ for package in "${!wanted[@]}"; do
     fail "${wanted[$package]} is still missing after installing $package; the Windows build cannot run."
 done
 
-# One Wine prefix for the build, made before the tests start in parallel: programs that start in
-# a prefix still being made race for it. No Mono or Gecko: the tests need neither, and the prefix
-# would otherwise offer to download them.
-export WINEPREFIX="$build/wine"
-export WINEDEBUG=-all
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  say "creating the Wine prefix $WINEPREFIX"
-  mkdir -p "$build"
+jobs=$(nproc 2>/dev/null || echo 2)
+prefix="$build/wine"
+cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DCORVANE_WINEPREFIX="$prefix" >/dev/null
+
+# The build's Wine prefix, made once before the tests start in parallel: programs started while a
+# prefix is still being made race for it. No Mono or Gecko: the tests need neither, and a new prefix
+# would otherwise try to fetch them.
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+if [ ! -f "$prefix/system.reg" ]; then
+  say "creating the Wine prefix $prefix"
   WINEDLLOVERRIDES="mscoree,mshtml=" wineboot --init >/dev/null 2>&1 </dev/null ||
-    fail "wineboot could not create the Wine prefix in $WINEPREFIX."
+    fail "wineboot could not create the Wine prefix $prefix."
   wineserver -w
 fi
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$jobs"
 
 status=0
