@@ -18,28 +18,30 @@ constexpr int bitsPerByte = 8;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// One line taken apart: its words, and for `type` everything after the action word.
+// One line taken apart, its comment dropped: its words, and for `type` the text after the action
+// word without the blanks around it.
 struct ScriptLine {
   std::vector<std::string> words;
   std::string afterAction;
 };
 
 ScriptLine splitLine(const std::string& line) {
+  const std::string content = line.substr(0, line.find('#'));
   ScriptLine split;
   std::size_t at = 0;
   auto skipBlanks = [&] {
-    while (at < line.size() && isBlank(line[at])) ++at;
+    while (at < content.size() && isBlank(content[at])) ++at;
   };
   skipBlanks();
-  while (at < line.size() && line[at] != '#') {
+  while (at < content.size()) {
     const std::size_t start = at;
-    while (at < line.size() && !isBlank(line[at]) && line[at] != '#') ++at;
-    split.words.push_back(line.substr(start, at - start));
-    const bool wordEndedByBlank = at < line.size() && isBlank(line[at]);
+    while (at < content.size() && !isBlank(content[at])) ++at;
+    split.words.push_back(content.substr(start, at - start));
     skipBlanks();
-    // A typed line is the player's text as it stands, `#` and all.
-    if (split.words.size() == 1 && split.words[0] == "type" && wordEndedByBlank) {
-      split.afterAction = line.substr(at);
+    if (split.words.size() == 1 && split.words[0] == "type") {
+      std::size_t end = content.size();
+      while (end > at && isBlank(content[end - 1])) --end;
+      split.afterAction = content.substr(at, end - at);
       return split;
     }
   }

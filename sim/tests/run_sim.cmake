@@ -6,7 +6,7 @@
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
-#   IGNORE_CLOCK      compare the records without their milliseconds
+#   IGNORE_CLOCK      compare the records without their milliseconds and clock stamps
 if(NOT DEFINED EXIT)
   set(EXIT 0)
 endif()
@@ -52,16 +52,25 @@ if(DEFINED EXPECTED)
   if(IGNORE_CLOCK)
     string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _wanted "${_wanted}")
     string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _got "${_got}")
+    string(REGEX REPLACE "\\[[0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9]\\]" "[_]" _wanted "${_wanted}")
+    string(REGEX REPLACE "\\[[0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9]\\]" "[_]" _got "${_got}")
   endif()
   if(NOT "${_got}" STREQUAL "${_wanted}")
     get_filename_component(_name ${EXPECTED} NAME)
     set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
     file(WRITE ${_actual} "${_out}")
-    string(APPEND _failures "standard output differs from ${EXPECTED}; it is in ${_actual}:\n"
-                            "  diff -u ${EXPECTED} ${_actual}\n")
+    string(APPEND _failures "standard output differs from ${EXPECTED}; it is in ${_actual}\n")
+    find_program(_diff diff)
+    if(_diff)
+      execute_process(COMMAND ${_diff} -u ${EXPECTED} ${_actual} OUTPUT_VARIABLE _difference)
+      string(APPEND _failures "${_difference}")
+    endif()
   endif()
 endif()
 
 if(NOT _failures STREQUAL "")
-  message(FATAL_ERROR "${_command}\n${_failures}")
+  # Printed as it is: the error message's own layout would rewrap the lines that are compared.
+  string(REPLACE ";" " " _shown "${_command}")
+  message(NOTICE "${_shown}\n${_failures}")
+  message(FATAL_ERROR "corvane-sim did not do what the test wants")
 endif()

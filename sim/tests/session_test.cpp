@@ -97,6 +97,7 @@ const BadScript badScripts[] = {
     {"type", "s.session:1: too few words: expected \"type TEXT...\""},
     {"type   ", "s.session:1: too few words: expected \"type TEXT...\""},
     {"type# a comment", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type   # #1", "s.session:1: too few words: expected \"type TEXT...\""},
     {"type gg \xF0\x9F\x98\x80", "s.session:1: TEXT has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
     {"type \xE2\x82", "s.session:1: TEXT is not valid UTF-8"},
 
@@ -165,10 +166,11 @@ TEST(SessionScript, RawRpcKeepsItsBytesAndBitLength) {
   EXPECT_EQ(rpc.bitLength, 20);
 }
 
-TEST(SessionScript, TypedLineIsTheRestOfTheLineHashIncluded) {
-  EXPECT_EQ(parsedOne("type  /Topkillers now # please").text, "/Topkillers now # please");
-  EXPECT_EQ(parsedOne("\ttype\tgg wp  ").text, "gg wp  ");
-  EXPECT_EQ(parsedOne("type #1").text, "#1");
+TEST(SessionScript, TypedLineIsTheRestOfTheLineUpToItsComment) {
+  EXPECT_EQ(parsedOne("type  /Topkillers now").text, "/Topkillers now");
+  EXPECT_EQ(parsedOne("\ttype\tgg  wp  \t").text, "gg  wp");
+  EXPECT_EQ(parsedOne("type gg Smoke      # not a command").text, "gg Smoke");
+  EXPECT_EQ(parsedOne("type /Tk#off").text, "/Tk");
 }
 
 TEST(SessionScript, TextsBecomeWindows1251) {
