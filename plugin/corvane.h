@@ -41,14 +41,6 @@ struct TallyBook {
   TallyTable departed;
 };
 
-struct TallyStore {
-  TallyBook killBook;   // by killer ID
-  TallyBook deathBook;  // by victim ID
-  int32_t localKills;
-  int32_t localDeaths;
-  int32_t countingOn;  // 1: on; anything else: off. Also the hold while a message or a board is worked on.
-};
-
 struct DeathMessage {
   int32_t rpcId;
   uint16_t killerId;
@@ -83,13 +75,14 @@ uint16_t hostLocalPlayerId();
 void hostSplitColor(uint32_t color, unsigned char& alpha, unsigned char& red, unsigned char& green,
                     unsigned char& blue);
 
-// tally.cpp. The store is written by the intake and by cmdClear; zero at load but countingOn, 1.
-extern TallyStore tallyStore;
-extern TallyBook& killBook;
-extern TallyBook& deathBook;
-extern int32_t& localKills;
-extern int32_t& localDeaths;
-extern int32_t& countingOn;
+// tally.cpp: the tally store, the plug-in's whole lasting state. The intake writes it; cmdClear empties
+// the books. Never saved: it lasts as long as the game process.
+extern TallyBook killBook;   // by killer ID; zero at load
+extern TallyBook deathBook;  // by victim ID; zero at load
+extern int32_t localKills;   // counted messages whose killer was the local player; 0 at load
+extern int32_t localDeaths;  // counted messages whose victim was the local player; 0 at load
+extern int32_t countingOn;   // 1 at load: on. Anything else is off, the holds of the intake and of a
+                             // board build included.
 bool onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);

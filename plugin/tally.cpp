@@ -3,12 +3,11 @@
 
 #include "corvane.h"
 
-TallyStore tallyStore = {{}, {}, 0, 0, 1};
-TallyBook& killBook = tallyStore.killBook;
-TallyBook& deathBook = tallyStore.deathBook;
-int32_t& localKills = tallyStore.localKills;
-int32_t& localDeaths = tallyStore.localDeaths;
-int32_t& countingOn = tallyStore.countingOn;
+TallyBook killBook;
+TallyBook deathBook;
+int32_t localKills = 0;
+int32_t localDeaths = 0;
+int32_t countingOn = 1;
 
 namespace {
 

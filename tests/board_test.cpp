@@ -14,6 +14,7 @@
 
 #include "corvane.h"
 #include "cp1251.h"
+#include "load_state.h"
 #include "ranking_model.h"
 #include "simhost.h"
 
@@ -27,13 +28,24 @@ constexpr int boardLineFeeds = boardShownRows - 1;
 
 class BoardTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    tallyStore = TallyStore{{}, {}, 0, 0, 1};
-    killBoard = Board{};
-    deathBoard = Board{};
-    simhost::reset();
-  }
+  void SetUp() override { restoreLoadState(); }
 };
+
+// What a board build must leave alone: both books and the local counters.
+struct Tallies {
+  TallyBook kills;
+  TallyBook deaths;
+  int32_t localKills;
+  int32_t localDeaths;
+};
+
+void copyTallies(Tallies& copy) { copy = Tallies{killBook, deathBook, localKills, localDeaths}; }
+
+bool talliesUnchanged(const Tallies& before) {
+  return std::memcmp(&before.kills, &killBook, sizeof killBook) == 0 &&
+         std::memcmp(&before.deaths, &deathBook, sizeof deathBook) == 0 && before.localKills == localKills &&
+         before.localDeaths == localDeaths;
+}
 
 // A table row or a board row, the name zero-padded as the store keeps it.
 template <typename Rowset>
@@ -131,7 +143,7 @@ class BookMaker {
 TEST_F(BoardTest, BuildMatchesTheExchangeSortOnRandomBooks) {
   constexpr int books = 400;
   BookMaker maker(20261229);
-  auto before = std::make_unique<TallyStore>();
+  auto before = std::make_unique<Tallies>();
   for (int n = 0; n < books; ++n) {
     // Alternate the books; each board keeps what its last build wrote, as in play.
     const bool kills = n % 2 == 0;
@@ -139,12 +151,12 @@ TEST_F(BoardTest, BuildMatchesTheExchangeSortOnRandomBooks) {
     Board& board = kills ? killBoard : deathBoard;
     maker.fill(book);
     const Board expected = model::modelBoard(book);
-    *before = tallyStore;
+    copyTallies(*before);
 
     buildBoard(book, board);
 
     ASSERT_TRUE(sameBoard(expected, board)) << "book " << n;
-    ASSERT_EQ(0, std::memcmp(before.get(), &tallyStore, sizeof tallyStore)) << "book " << n << " changed";
+    ASSERT_TRUE(talliesUnchanged(*before)) << "book " << n << " changed";
   }
 }
 

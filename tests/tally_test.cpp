@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "corvane.h"
+#include "load_state.h"
 #include "simhost.h"
 
 namespace {
 
 constexpr uint32_t red = 0xFFAA0000, green = 0xFF00AA00, blue = 0xFF0000AA, grey = 0x80808080;
-
-// The store as it is at load.
-void restoreLoadState() {
-  tallyStore = TallyStore{{}, {}, 0, 0, 1};
-  simhost::reset();
-}
 
 std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
   // 16-bit IDs written low byte first, then the reason, as the network library writes them.
