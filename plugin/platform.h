@@ -11,6 +11,15 @@
 // The loader finds DllMain by its C name.
 #define CORVANE_ENTRY extern "C"
 
+// Once started, the module must stay loaded for the life of the process: the host keeps its callbacks,
+// which nothing unregisters, and the greeting thread sleeps in its code. mingw's runtime, unlike
+// Visual C++'s, takes no reference on the module for a thread it starts, so the module pins itself.
+inline void keepModuleLoaded(const void* anyAddressInModule) {
+  HMODULE self;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     static_cast<LPCSTR>(anyAddressInModule), &self);
+}
+
 #else
 
 #include <cstdint>
@@ -35,5 +44,9 @@ void Sleep(DWORD milliseconds);
 uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* argument);
 // Ends the calling thread, which must have been started by _beginthread.
 [[noreturn]] void _endthread();
+
+// The simulated host unloads a module only after its threads have ended, and forgets its callbacks
+// when it does; so here a module has nothing to keep, and each load starts afresh.
+inline void keepModuleLoaded(const void*) {}
 
 #endif

@@ -47,9 +47,9 @@ void onHostFrame() {
   if (startupDone) return;
   if (!hostGameIsPlayed() || !hostClientIsReady()) return;
 
+  keepModuleLoaded(reinterpret_cast<const void*>(&onHostFrame));
   hostRegisterRpcHook(onIncomingRpc);
-  // The runtime keeps the module loaded while the thread lives. Without a thread there is no
-  // greeting, and the commands still follow.
+  // Without a thread there is no greeting, and the commands still follow.
   _beginthread(greetingThread, 0, nullptr);
   for (const ChatCommand& command : commandTable) hostRegisterCommand(command.name, command.handler);
 
