@@ -42,26 +42,16 @@ class LoadedPlugin : public ::testing::Test {
  protected:
   void SetUp() override {
 #if defined(_WIN32)
+    // A started module pins itself for the life of the process; CTest runs each test in its own.
     ASSERT_EQ(GetModuleHandleA("Corvane.sf"), nullptr)
-        << "a module left loaded would not start from the state at load";
+        << "an earlier test in this process started the plug-in, which stays loaded: run one test a process";
 #endif
     simhost::reset();
     std::string error;
     ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   }
 
-  void TearDown() override {
-#if defined(_WIN32)
-    // The greeting thread sleeps on the real clock inside the module; unloading would pull its code
-    // away under it. When another test follows in this process, let the greeting finish first.
-    if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1 &&
-        !simhost::eventsOf(Kind::hook).empty()) {
-      const uint32_t startedAt = simhost::eventsOf(Kind::hook).front().at;
-      while (simhost::clockNow() < startedAt + 7000 + 1000) Sleep(100);
-    }
-#endif
-    simhost::unloadPlugin();
-  }
+  void TearDown() override { simhost::unloadPlugin(); }
 
   static void startUp() {
     simhost::setGame(9);
@@ -136,23 +126,32 @@ TEST_F(LoadedPlugin, StartUpHooksThenRegistersTheSixCommandsInOrderOnce) {
 
 TEST_F(LoadedPlugin, GreetsSevenSecondsAfterStartUpNotAfterLoad) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the real clock cannot be stepped; the example sessions show the greeting under Wine";
+  // The clock is real time: the waits are shorter or longer by a margin for the scheduler and for the
+  // tick's coarse steps.
+  const uint32_t beforeStartUp = 1000, notYet = 6000, due = 2000, tick = 20;
+#else
+  const uint32_t beforeStartUp = 5000, notYet = 6999, due = 1, tick = 0;
 #endif
-  simhost::advanceClock(5000);
+  simhost::advanceClock(beforeStartUp);
   startUp();
-  simhost::advanceClock(6999);
+  const uint32_t startedAt = simhost::eventsOf(Kind::hook).at(0).at;
+  simhost::advanceClock(notYet);
   EXPECT_TRUE(newChat().empty());
-  simhost::advanceClock(1);
+  simhost::advanceClock(due);
   const std::vector<HostEvent> lines = newChat();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, greeting1);
   EXPECT_EQ(lines[1].text, greeting2);
   for (const HostEvent& line : lines) {
     EXPECT_EQ(line.color, white);
-    EXPECT_EQ(line.at, 12000u);
+    EXPECT_GE(line.at + tick, startedAt + 7000);
+    EXPECT_LE(line.at, startedAt + 7000 + tick + due);
   }
+#if !defined(_WIN32)
+  EXPECT_EQ(lines[0].at, 12000u);
   simhost::advanceClock(60000);
   EXPECT_TRUE(newChat().empty()) << "the greeting comes once";
+#endif
 }
 
 TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {
@@ -242,7 +241,7 @@ TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   simhost::deliverRpc(55, deathPayload(1, 2), 40);
   EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
 #if defined(_WIN32)
-  GTEST_SKIP() << "a module unloads only once its greeting has run, seven real seconds on";
+  GTEST_SKIP() << "a started module stays loaded for the life of the process";
 #endif
   simhost::unloadPlugin();
   std::string error;
