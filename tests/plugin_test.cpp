@@ -235,14 +235,13 @@ TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
   }
 }
 
+// Off Windows only: there a started module stays loaded for the life of the process, by design.
+#if !defined(_WIN32)
 TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   simhost::setLocalPlayer(1);
   simhost::deliverRpc(55, deathPayload(1, 2), 40);
   EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-#if defined(_WIN32)
-  GTEST_SKIP() << "a started module stays loaded for the life of the process";
-#endif
   simhost::unloadPlugin();
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
@@ -254,7 +253,7 @@ TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
 }
 
-#if !defined(_WIN32)
+// The module's DllMain is reached by name, to call it as the system would.
 TEST_F(LoadedPlugin, DllMainAttachesOnlyForProcessAttach) {
   // The loader called DllMain on load; forget that and call it as the system would for other reasons.
   void* module = dlopen(simhost::defaultPluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
