@@ -12,7 +12,8 @@ namespace {
 
 // Ranks are by count, highest first; equal counts keep their order, lower row first. Only the top ten of
 // a table can reach a board, so one pass keeps them in a short sorted list instead of sorting the table.
-int topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
+void topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
+  static_assert(tableRows >= boardShownRows, "every table fills its ten");
   int kept = 0;
   for (int row = 0; row < tableRows; ++row) {
     if (kept == boardShownRows && count[row] <= count[rows[kept - 1]]) continue;
@@ -20,7 +21,6 @@ int topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
     for (; at > 0 && count[row] > count[rows[at - 1]]; --at) rows[at] = rows[at - 1];
     rows[at] = row;
   }
-  return kept;
 }
 
 void copyRow(const TallyTable& table, int row, Board& board, int at) {
@@ -52,7 +52,7 @@ char killText[killTextSize];
 char deathText[deathTextSize];
 
 // Lines 1 to 5 end in four spaces, lines 6 to 9 in a tab, each before its line feed; line 10 in nothing.
-const char* lineEnd(int line) { return line < 5 ? "    \n" : line < 9 ? "\t\n" : ""; }
+const char* lineEnd(int row) { return row < 5 ? "    \n" : row < 9 ? "\t\n" : ""; }
 
 }  // namespace
 
@@ -63,14 +63,14 @@ void buildBoard(const TallyBook& book, Board& board) {
 
   int currentTop[boardShownRows];
   int departedTop[boardShownRows];
-  const int currentKept = topTen(book.current.count, currentTop);
-  const int departedKept = topTen(book.departed.count, departedTop);
+  topTen(book.current.count, currentTop);
+  topTen(book.departed.count, departedTop);
 
   int c = 0, d = 0;
   for (int at = 0; at < boardRows; ++at) {
     const bool takeCurrent =
-        d == departedKept ||
-        (c < currentKept && book.current.count[currentTop[c]] >= book.departed.count[departedTop[d]]);
+        d == boardShownRows ||
+        (c < boardShownRows && book.current.count[currentTop[c]] >= book.departed.count[departedTop[d]]);
     if (takeCurrent)
       copyRow(book.current, currentTop[c++], board, at);
     else
