@@ -291,34 +291,33 @@ TEST_F(BoardTest, EitherCommandShowsListDialog729WithCaptionAndBlankButtons) {
   }
 }
 
-TEST_F(BoardTest, EmptyKillBoardText) {
-  // "{000000} {FFFFFF}Убил 0 человек": no colour, no name, no count.
-  const std::string line = "{000000} {FFFFFF}\xD3\xE1\xE8\xEB 0 \xF7\xE5\xEB\xEE\xE2\xE5\xEA";
-  const std::string expected = line + "    \n" + line + "    \n" + line + "    \n" + line + "    \n" + line +
-                               "    \n" + line + "\t\n" + line + "\t\n" + line + "\t\n" + line + "\t\n" +
-                               line;
-  ASSERT_EQ(31u, line.size());
+TEST_F(BoardTest, EmptyBoardTexts) {
+  struct Case {
+    void (*command)(std::string);
+    std::string line;  // no colour, no name, no count
+    std::size_t lineSize;
+    std::size_t sizeWithNul;
+  };
+  const Case cases[] = {
+      // "{000000} {FFFFFF}Убил 0 человек"
+      {cmdTopKillers, "{000000} {FFFFFF}\xD3\xE1\xE8\xEB 0 \xF7\xE5\xEB\xEE\xE2\xE5\xEA", 31, 344},
+      // "{000000} {FFFFFF}умер 0 раз"
+      {cmdTopDeaths, "{000000} {FFFFFF}\xF3\xEC\xE5\xF0 0 \xF0\xE0\xE7", 27, 304},
+  };
+  for (const Case& c : cases) {
+    const std::string& line = c.line;
+    const std::string expected = line + "    \n" + line + "    \n" + line + "    \n" + line + "    \n" +
+                                 line + "    \n" + line + "\t\n" + line + "\t\n" + line + "\t\n" + line +
+                                 "\t\n" + line;
+    ASSERT_EQ(c.lineSize, line.size());
+    simhost::reset();
 
-  cmdTopKillers("");
+    c.command("");
 
-  const std::string text = onlyDialog().text;
-  EXPECT_EQ(expected, text);
-  EXPECT_EQ(344u, text.size() + 1);
-}
-
-TEST_F(BoardTest, EmptyDeathBoardText) {
-  // "{000000} {FFFFFF}умер 0 раз"
-  const std::string line = "{000000} {FFFFFF}\xF3\xEC\xE5\xF0 0 \xF0\xE0\xE7";
-  const std::string expected = line + "    \n" + line + "    \n" + line + "    \n" + line + "    \n" + line +
-                               "    \n" + line + "\t\n" + line + "\t\n" + line + "\t\n" + line + "\t\n" +
-                               line;
-  ASSERT_EQ(27u, line.size());
-
-  cmdTopDeaths("");
-
-  const std::string text = onlyDialog().text;
-  EXPECT_EQ(expected, text);
-  EXPECT_EQ(304u, text.size() + 1);
+    const std::string text = onlyDialog().text;
+    EXPECT_EQ(expected, text);
+    EXPECT_EQ(c.sizeWithNul, text.size() + 1);
+  }
 }
 
 TEST_F(BoardTest, LongestTextsHoldEveryByte) {
