@@ -26,19 +26,12 @@ std::string foregroundEscape(long rgb) {
   return escape;
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The colour of a {RRGGBB} tag at `at`, or -1 when no tag starts there.
 long colorTagAt(const std::string& text, std::size_t at) {
   if (at + colorTagLength > text.size() || text[at] != '{' || text[at + colorTagLength - 1] != '}') return -1;
   long rgb = 0;
   for (std::size_t i = at + 1; i < at + colorTagLength - 1; ++i) {
-    const int digit = hexValue(text[i]);
+    const int digit = hexDigitValue(text[i]);
     if (digit < 0) return -1;
     rgb = rgb * 16 + digit;
   }

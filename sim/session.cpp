@@ -67,19 +67,12 @@ bool readNumber(const std::string& word, int64_t low, int64_t high, int64_t& val
   return value >= low && value <= high;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool readHexBytes(const std::string& word, std::vector<uint8_t>& bytes) {
   if (word.size() % 2 != 0) return false;
   bytes.clear();
   for (std::size_t at = 0; at < word.size(); at += 2) {
-    const int high = hexDigit(word[at]);
-    const int low = hexDigit(word[at + 1]);
+    const int high = hexDigitValue(word[at]);
+    const int low = hexDigitValue(word[at + 1]);
     if (high < 0 || low < 0) return false;
     bytes.push_back(uint8_t(high * 16 + low));
   }

@@ -14,4 +14,7 @@ std::string cp1251ToUtf8(const std::string& bytes);
 
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// The value of one hex digit, either case; -1 for any other character.
+int hexDigitValue(char c);
+
 }  // namespace sim
