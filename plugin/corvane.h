@@ -34,11 +34,24 @@ struct TallyTable {
   char name[tableRows][nameSlotSize];
 };
 
+// Where each name of a book stands, so that the intake finds a player's rows without a pass over both
+// tables. Open addressing by a hash of the name: a slot holds 0 when free, else 1 + the row's code
+// (current row r is code r, departed row r is code tableRows + r). Only rows with a non-empty name are
+// entered, at most 2 * maxPlayers, so at least half the slots stay free and every probe ends.
+constexpr int nameIndexSlots = 4096;
+static_assert((nameIndexSlots & (nameIndexSlots - 1)) == 0, "the hash is masked into the slots");
+static_assert(2 * tableRows < nameIndexSlots, "a free slot ends every probe");
+struct NameIndex {
+  uint16_t slot[nameIndexSlots];
+};
+
 // `current` row i: whoever held ID i when the row last took a holder. `departed`: tallies set aside
-// when an ID changed hands, given back by name when their player is next counted in this book.
+// when an ID changed hands, given back by name when their player is next counted in this book. The
+// index is kept in step by the code that writes the rows; all bytes zero is the empty book.
 struct TallyBook {
   TallyTable current;
   TallyTable departed;
+  NameIndex index;
 };
 
 struct DeathMessage {
@@ -86,6 +99,8 @@ extern int32_t countingOn;   // 1 at load: on. Anything else is off, the holds o
 bool onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
+int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
+void indexBook(TallyBook& book);  // makes the index anew from the tables, for rows written by other code
 TallyRow readRow(const TallyTable& table, int row);
 void cmdClear(std::string);
 

@@ -45,44 +45,120 @@ int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
   return retiringCount > departed.count[smallest] ? smallest : -1;
 }
 
+// The name index. A row is named by its code: current row r is r, departed row r is tableRows + r.
+constexpr int indexMask = nameIndexSlots - 1;
+constexpr uint16_t freeSlot = 0;
+
+constexpr int departedCode(int row) { return tableRows + row; }
+TallyTable& tableOf(TallyBook& book, int code) { return code < tableRows ? book.current : book.departed; }
+const TallyTable& tableOf(const TallyBook& book, int code) {
+  return code < tableRows ? book.current : book.departed;
+}
+int rowOf(int code) { return code % tableRows; }
+const char* nameOfCode(const TallyBook& book, int code) { return tableOf(book, code).name[rowOf(code)]; }
+int codeIn(const NameIndex& index, int slot) { return index.slot[slot] - 1; }
+
+// FNV-1a: short names, no allocation, and good spread for names that differ only at the end.
+uint32_t nameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (; *name != '\0'; ++name) hash = (hash ^ uint8_t(*name)) * 16777619u;
+  return hash;
+}
+
+int homeSlot(const char* name) { return int(nameHash(name) & indexMask); }
+
+// The slot that holds the name's entry, or the free slot that ends its probe.
+int slotOf(const TallyBook& book, const char* name, int home) {
+  int slot = home;
+  for (; book.index.slot[slot] != freeSlot; slot = (slot + 1) & indexMask) {
+    if (sameName(nameOfCode(book, codeIn(book.index, slot)), name)) break;
+  }
+  return slot;
+}
+
+// Frees a slot. Later entries of its probe run move up into the hole when their home allows, so that
+// every entry stays reachable from its home slot without markers for removed entries.
+void freeIndexSlot(TallyBook& book, int slot) {
+  NameIndex& index = book.index;
+  int hole = slot;
+  for (int next = (hole + 1) & indexMask; index.slot[next] != freeSlot; next = (next + 1) & indexMask) {
+    const int home = homeSlot(nameOfCode(book, codeIn(index, next)));
+    if (((next - home) & indexMask) >= ((next - hole) & indexMask)) {
+      index.slot[hole] = index.slot[next];
+      hole = next;
+    }
+  }
+  index.slot[hole] = freeSlot;
+}
+
+void dropRow(TallyBook& book, int code) {
+  const char* name = nameOfCode(book, code);
+  if (name[0] != '\0') freeIndexSlot(book, slotOf(book, name, homeSlot(name)));
+  emptyRow(tableOf(book, code), rowOf(code));
+}
+
+// Current row `id` belongs to somebody else: its tally is set aside, or dropped when the departed table
+// has no room for it.
+void retire(TallyBook& book, int id) {
+  const int to = departedRowFor(book.departed, id, book.current.count[id]);
+  if (to < 0) {
+    dropRow(book, id);
+    return;
+  }
+  if (book.departed.count[to] > 0) dropRow(book, departedCode(to));
+  const char* name = book.current.name[id];
+  if (name[0] != '\0') book.index.slot[slotOf(book, name, homeSlot(name))] = uint16_t(departedCode(to) + 1);
+  moveRow(book.current, id, book.departed, to);
+}
+
 }  // namespace
 
-// One counted message names `id` in this book's role. Every other row holding the player's name joins
-// the player's row, and a row at `id` that belongs to somebody else is set aside, so no tally is lost
-// while the departed table has room.
+// One counted message names `id` in this book's role. The player's row elsewhere in the book joins the
+// player's row, and a row at `id` that belongs to somebody else is set aside, so no tally is lost while
+// the departed table has room. A non-empty name stands in at most one row of a book, which the index
+// relies on and this keeps.
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor) {
   char name[nameSlotSize];
   takeHostName(name, hostName);
+  const bool named = name[0] != '\0';
+  const int home = named ? homeSlot(name) : 0;
 
   int32_t gathered = 0;
   uint32_t gatheredColor = hostColor;
-  if (name[0] != '\0') {
-    for (TallyTable* table : {&book.current, &book.departed}) {
-      for (int row = 0; row < maxPlayers; ++row) {
-        if (table == &book.current && row == id) continue;
-        if (table->count[row] > 0 && sameName(table->name[row], name)) {
-          gathered += table->count[row];
-          gatheredColor = table->color[row];
-          emptyRow(*table, row);
-        }
-      }
+  if (named) {
+    const int code = codeIn(book.index, slotOf(book, name, home));
+    if (code >= 0 && code != id) {
+      const TallyTable& table = tableOf(book, code);
+      gathered = table.count[rowOf(code)];
+      gatheredColor = table.color[rowOf(code)];
+      dropRow(book, code);
     }
   }
 
   TallyTable& current = book.current;
-  if (current.count[id] > 0 && !sameName(current.name[id], name)) {
-    const int to = departedRowFor(book.departed, id, current.count[id]);
-    if (to >= 0)
-      moveRow(current, id, book.departed, to);
-    else
-      emptyRow(current, id);
-  }
+  if (current.count[id] > 0 && !sameName(current.name[id], name)) retire(book, id);
 
   if (current.count[id] == 0) {
     current.color[id] = gatheredColor;
     std::memcpy(current.name[id], name, nameSlotSize);
+    if (named) book.index.slot[slotOf(book, name, home)] = uint16_t(id + 1);
   }
   current.count[id] += gathered + 1;
+}
+
+int findNamedRow(const TallyBook& book, const char* name) {
+  if (name == nullptr || name[0] == '\0') return -1;
+  return codeIn(book.index, slotOf(book, name, homeSlot(name)));
+}
+
+void indexBook(TallyBook& book) {
+  book.index = NameIndex{};
+  for (int code = 0; code < 2 * tableRows; ++code) {
+    const char* name = nameOfCode(book, code);
+    if (tableOf(book, code).count[rowOf(code)] == 0 || name[0] == '\0') continue;
+    const int slot = slotOf(book, name, homeSlot(name));
+    if (book.index.slot[slot] == freeSlot) book.index.slot[slot] = uint16_t(code + 1);
+  }
 }
 
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {
@@ -124,8 +200,6 @@ TallyRow readRow(const TallyTable& table, int row) {
 }
 
 void cmdClear(std::string) {
-  for (TallyBook* book : {&killBook, &deathBook}) {
-    book->current = TallyTable{};
-    book->departed = TallyTable{};
-  }
+  // All bytes zero is the empty book, its index included.
+  for (TallyBook* book : {&killBook, &deathBook}) std::memset(book, 0, sizeof *book);
 }

@@ -3,6 +3,8 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,136 @@ TEST_F(Intake, NoTallyIsLostWhileTheBookHasRoom) {
   }
 }
 
+// The intake as it was before the name index, finding a player's rows by a pass over both tables. The
+// index must change how fast the rows are found and nothing else.
+namespace scanning {
+
+void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
+  std::memset(slot, 0, sizeof slot);
+  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
+}
+
+void emptyRow(TallyTable& table, int row) {
+  table.count[row] = 0;
+  table.color[row] = 0;
+  std::memset(table.name[row], 0, nameSlotSize);
+}
+
+int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
+  if (departed.count[id] == 0) return id;
+  for (int row = 0; row < maxPlayers; ++row)
+    if (departed.count[row] == 0) return row;
+  int smallest = 0;
+  for (int row = 1; row < maxPlayers; ++row)
+    if (departed.count[row] < departed.count[smallest]) smallest = row;
+  return retiringCount > departed.count[smallest] ? smallest : -1;
+}
+
+void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor) {
+  char name[nameSlotSize];
+  takeHostName(name, hostName);
+  int32_t gathered = 0;
+  uint32_t gatheredColor = hostColor;
+  if (name[0] != '\0') {
+    for (TallyTable* table : {&book.current, &book.departed})
+      for (int row = 0; row < maxPlayers; ++row) {
+        if (table == &book.current && row == id) continue;
+        if (table->count[row] > 0 && std::strcmp(table->name[row], name) == 0) {
+          gathered += table->count[row];
+          gatheredColor = table->color[row];
+          emptyRow(*table, row);
+        }
+      }
+  }
+  TallyTable& current = book.current;
+  if (current.count[id] > 0 && std::strcmp(current.name[id], name) != 0) {
+    const int to = departedRowFor(book.departed, id, current.count[id]);
+    if (to >= 0) {
+      book.departed.count[to] = current.count[id];
+      book.departed.color[to] = current.color[id];
+      std::memcpy(book.departed.name[to], current.name[id], nameSlotSize);
+    }
+    emptyRow(current, id);
+  }
+  if (current.count[id] == 0) {
+    current.color[id] = gatheredColor;
+    std::memcpy(current.name[id], name, nameSlotSize);
+  }
+  current.count[id] += gathered + 1;
+}
+
+}  // namespace scanning
+
+// The index holds the book's named rows and nothing else, each found from its name.
+std::string indexFault(const TallyBook& book) {
+  int namedRows = 0;
+  for (int code = 0; code < 2 * tableRows; ++code) {
+    const TallyTable& table = code < tableRows ? book.current : book.departed;
+    const int row = code % tableRows;
+    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
+    ++namedRows;
+    if (findNamedRow(book, table.name[row]) != code)
+      return "row code " + std::to_string(code) + " ('" + table.name[row] + "') is not found by its name";
+  }
+  int entries = 0;
+  for (uint16_t slot : book.index.slot) entries += slot != 0;
+  if (entries != namedRows)
+    return std::to_string(entries) + " index entries for " + std::to_string(namedRows) + " named rows";
+  return {};
+}
+
+bool sameTables(const TallyBook& a, const TallyBook& b) {
+  return std::memcmp(&a.current, &b.current, sizeof a.current) == 0 &&
+         std::memcmp(&a.departed, &b.departed, sizeof a.departed) == 0;
+}
+
+// More names than both tables have rows, on every ID, so the departed tables fill up, tallies are lost
+// and the index is at its fullest, with long runs of colliding slots to mend on every removal.
+TEST_F(Intake, TheIndexedIntakeCountsExactlyAsTheScanningOne) {
+  auto killModel = std::make_unique<TallyBook>();
+  auto deathModel = std::make_unique<TallyBook>();
+  std::map<uint16_t, std::string> pool;  // what the host answers; absent is no name
+  std::mt19937 random(20261229);
+  auto pick = [&random](int bound) { return int(random() % uint32_t(bound)); };
+  auto nameFor = [&pick]() {
+    const int n = pick(2600);
+    return n == 0 ? std::string() : "Long_shared_prefix_" + std::to_string(n);
+  };
+  auto hostName = [&pool](uint16_t id) {
+    auto found = pool.find(id);
+    return found == pool.end() ? nullptr : found->second.c_str();
+  };
+  const uint32_t color = 0xFF336699;
+  const int messages = 60000;
+  bool filledUp = false;
+  for (int i = 1; i <= messages; ++i) {
+    for (int change = pick(4); change > 0; --change) {
+      const uint16_t id = uint16_t(pick(maxPlayers));
+      if (pick(8) == 0) {
+        pool.erase(id);
+        simhost::removePlayer(id);
+      } else {
+        pool[id] = nameFor();
+        simhost::setPlayer(id, pool[id], color);
+      }
+    }
+    const uint16_t killer = uint16_t(pick(maxPlayers)), victim = uint16_t(pick(maxPlayers));
+    ASSERT_TRUE(deliverDeath(killer, victim));
+    scanning::countInBook(*killModel, killer, hostName(killer), hostName(killer) ? color : 0);
+    scanning::countInBook(*deathModel, victim, hostName(victim), hostName(victim) ? color : 0);
+    if (i % 500 != 0 && i != messages) continue;
+    SCOPED_TRACE("after message " + std::to_string(i));
+    ASSERT_TRUE(sameTables(killBook, *killModel));
+    ASSERT_TRUE(sameTables(deathBook, *deathModel));
+    ASSERT_EQ(indexFault(killBook), "");
+    ASSERT_EQ(indexFault(deathBook), "");
+    int setAside = 0;
+    for (int row = 0; row < maxPlayers; ++row) setAside += killBook.departed.count[row] > 0;
+    filledUp = filledUp || setAside == maxPlayers;
+  }
+  EXPECT_TRUE(filledUp) << "the departed table was meant to fill up";
+}
+
 TEST_F(Intake, AFullDepartedTableLosesTheSmallestTally) {
   // Every departed row of the kill book is taken; row 500 and row 600 hold the smallest count.
   for (int row = 0; row < maxPlayers; ++row) {
@@ -269,6 +401,7 @@ TEST_F(Intake, AFullDepartedTableLosesTheSmallestTally) {
   }
   killBook.departed.count[600] = 3;
   killBook.departed.count[500] = 3;
+  indexBook(killBook);
   simhost::setPlayer(1, "Alice", red);
   simhost::setPlayer(2, "Bob", green);
   for (int i = 0; i < 5; ++i) deliverDeath(1, 2);
