@@ -1,25 +1,57 @@
 // The leaderboards: ranking a book into a board of twenty rows, and the list dialog that shows ten.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "corvane.h"
 #include "cp1251.h"
 
 Board killBoard;
 Board deathBoard;
+char killText[killTextSize];
+char deathText[deathTextSize];
 
 namespace {
 
 // Ranks are by count, highest first; equal counts keep their order, lower row first. Only the top ten of
-// a table can reach a board, so one pass keeps them in a short sorted list instead of sorting the table.
+// a table can reach a board, so one pass keeps them in a short sorted list instead of sorting the table,
+// and it looks at rows in blocks: a block whose highest count cannot enter the list is passed over
+// whole. Counts that rise with the row would still enter one after another, so a floor from the
+// blocks' highest counts keeps all but the last few blocks out first.
+constexpr int blockRows = 16;
+constexpr int blocks = tableRows / blockRows;
+static_assert(blocks * blockRows == tableRows && blocks >= boardShownRows, "blocks cover the table");
+
 void topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
-  static_assert(tableRows >= boardShownRows, "every table fills its ten");
+  int32_t highest[blocks];
+  for (int block = 0; block < blocks; ++block) {
+    const int32_t* first = count + block * blockRows;
+    int32_t blockHighest = INT32_MIN;
+    for (int at = 0; at < blockRows; ++at) blockHighest = std::max(blockHighest, first[at]);
+    highest[block] = blockHighest;
+  }
+  // Ten blocks hold a count at least this high, so ten rows do: a row below it cannot reach the ten.
+  int32_t ranked[blocks];
+  std::copy(highest, highest + blocks, ranked);
+  std::nth_element(ranked, ranked + boardShownRows - 1, ranked + blocks, std::greater<int32_t>());
+  const int32_t floor = ranked[boardShownRows - 1];
+
+  int32_t keptCount[boardShownRows];
   int kept = 0;
-  for (int row = 0; row < tableRows; ++row) {
-    if (kept == boardShownRows && count[row] <= count[rows[kept - 1]]) continue;
-    int at = kept < boardShownRows ? kept++ : kept - 1;
-    for (; at > 0 && count[row] > count[rows[at - 1]]; --at) rows[at] = rows[at - 1];
-    rows[at] = row;
+  for (int block = 0; block < blocks; ++block) {
+    if (highest[block] < floor || (kept == boardShownRows && highest[block] <= keptCount[kept - 1])) continue;
+    for (int row = block * blockRows; row < (block + 1) * blockRows; ++row) {
+      const int32_t value = count[row];
+      if (value < floor || (kept == boardShownRows && value <= keptCount[kept - 1])) continue;
+      int at = kept < boardShownRows ? kept++ : kept - 1;
+      for (; at > 0 && value > keptCount[at - 1]; --at) {
+        rows[at] = rows[at - 1];
+        keptCount[at] = keptCount[at - 1];
+      }
+      rows[at] = row;
+      keptCount[at] = value;
+    }
   }
 }
 
@@ -42,14 +74,10 @@ constexpr int longestText(int lineFormatSize) {
 
 constexpr uint16_t boardDialogId = 729;
 constexpr const char* boardButton = " ";
-constexpr int killTextSize = 1000;
-constexpr int deathTextSize = 1200;
 static_assert(longestText(int(killLineFormat.size)) == 684 && longestText(int(deathLineFormat.size)) == 644,
               "longest board texts");
 static_assert(longestText(int(killLineFormat.size)) <= killTextSize, "kill board text fits");
 static_assert(longestText(int(deathLineFormat.size)) <= deathTextSize, "death board text fits");
-char killText[killTextSize];
-char deathText[deathTextSize];
 
 // Lines 1 to 5 end in four spaces, lines 6 to 9 in a tab, each before its line feed; line 10 in nothing.
 const char* lineEnd(int row) { return row < 5 ? "    \n" : row < 9 ? "\t\n" : ""; }

@@ -104,9 +104,14 @@ void indexBook(TallyBook& book);  // makes the index anew from the tables, for r
 TallyRow readRow(const TallyTable& table, int row);
 void cmdClear(std::string);
 
-// board.cpp. Each board is rewritten whole by each build of its book; zero at load.
+// board.cpp. Each board is rewritten whole by each build of its book; zero at load. The texts are
+// written anew for each dialog.
 extern Board killBoard;
 extern Board deathBoard;
+constexpr int killTextSize = 1000;
+constexpr int deathTextSize = 1200;
+extern char killText[killTextSize];
+extern char deathText[deathTextSize];
 void buildBoard(const TallyBook& book, Board& board);
 std::string colorHex(const Board& board, uint16_t row);
 void showBoard(const Board& board);

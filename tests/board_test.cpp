@@ -127,9 +127,13 @@ class BookMaker {
   void fillTable(TallyTable& table, int countStyle) {
     static constexpr int sizes[] = {0, 1, 9, 10, 11, 20, 150, maxPlayers};
     const int filled = pick(0, 1) ? sizes[pick(0, 7)] : pick(0, maxPlayers);
+    // Sometimes counts rise or fall with the row, in steps that make ties, so that whole runs of rows
+    // would each displace the last.
+    const int slope = pick(0, 2) == 0 ? pick(-3, 3) : 0;
+    const int step = pick(1, 9);
     for (int n = 0; n < filled; ++n) {
       const int row = filled == maxPlayers ? n : pick(0, maxPlayers - 1);
-      table.count[row] = count(countStyle);
+      table.count[row] = slope != 0 ? slope * (row / step) : count(countStyle);
       table.color[row] = std::uniform_int_distribution<uint32_t>()(random);
       std::memset(table.name[row], 0, nameSlotSize);
       const int length = pick(0, 3) == 0 ? nameLength : pick(0, nameLength);

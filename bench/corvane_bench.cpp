@@ -1,0 +1,347 @@
+// What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and the
+// literal way of the design beside it, in the same run and on the same input, and the summary at the
+// end prints the two and their ratio. The literal ways live here only; the plug-in never had them.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+
+#include "corvane.h"
+#include "simhost.h"
+
+namespace {
+
+constexpr uint32_t someColor = 0xFF336699;
+
+// Names of exactly 24 bytes that share their first 20: every byte-wise compare runs deep.
+constexpr const char* longPrefix = "Worst_case_player_";  // 18 bytes, then six digits
+std::string longName(int number) {
+  char name[nameSlotSize];
+  std::snprintf(name, sizeof name, "%s%06d", longPrefix, number);
+  return name;
+}
+
+void putRow(TallyTable& table, int row, int32_t count, uint32_t color, const std::string& name) {
+  table.count[row] = count;
+  table.color[row] = color;
+  std::memset(table.name[row], 0, nameSlotSize);
+  std::strncpy(table.name[row], name.c_str(), nameLength);
+}
+
+// ---- A board request ----
+
+// The literal build: zeroed scratch copies of both tables, each ranked by 1024 full passes of
+// neighbour exchanges that copy names as strings through a temporary slot, the two top tens put
+// together, and the twenty ranked by 20 passes.
+template <int Rows>
+void literalExchangeSort(int32_t* count, uint32_t* color, char (*name)[nameSlotSize], int passes) {
+  for (int pass = 0; pass < passes; ++pass)
+    for (int k = 0; k < Rows - 1; ++k)
+      if (count[k + 1] > count[k]) {
+        std::swap(count[k], count[k + 1]);
+        std::swap(color[k], color[k + 1]);
+        char temporary[nameSlotSize];
+        std::strcpy(temporary, name[k]);
+        std::strcpy(name[k], name[k + 1]);
+        std::strcpy(name[k + 1], temporary);
+      }
+}
+
+void literalBuildBoard(const TallyBook& book, TallyBook& scratch, Board& board) {
+  countingOn = 0;
+  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.current.name[slot], 0, nameSlotSize);
+  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.departed.name[slot], 0, nameSlotSize);
+  std::memset(board.name, 0, sizeof board.name);
+  std::memset(board.color, 0, sizeof board.color);
+  std::memset(board.count, 0, sizeof board.count);
+  std::memcpy(scratch.departed.color, book.departed.color, sizeof book.departed.color);
+  std::memcpy(scratch.current.color, book.current.color, sizeof book.current.color);
+  std::memcpy(scratch.departed.count, book.departed.count, sizeof book.departed.count);
+  std::memcpy(scratch.current.count, book.current.count, sizeof book.current.count);
+  for (int slot = 0; slot < tableRows; ++slot) {
+    std::strcpy(scratch.current.name[slot], book.current.name[slot]);
+    std::strcpy(scratch.departed.name[slot], book.departed.name[slot]);
+  }
+  for (TallyTable* table : {&scratch.current, &scratch.departed})
+    literalExchangeSort<tableRows>(table->count, table->color, table->name, tableRows);
+  for (int row = 0; row < boardShownRows; ++row) {
+    const TallyTable* from[] = {&scratch.current, &scratch.departed};
+    for (int half = 0; half < 2; ++half) {
+      const int at = half * boardShownRows + row;
+      board.color[at] = from[half]->color[row];
+      board.count[at] = from[half]->count[row];
+      std::strcpy(board.name[at], from[half]->name[row]);
+    }
+  }
+  literalExchangeSort<boardRows>(board.count, board.color, board.name, boardRows);
+  countingOn = 1;
+}
+
+// Every row 0 to 999 of both tables taken, counts rising with the ID, so that the literal sort reverses
+// each table whole.
+std::unique_ptr<TallyBook> fullRisingBook() {
+  auto book = std::make_unique<TallyBook>();
+  for (int row = 0; row < maxPlayers; ++row) {
+    putRow(book->current, row, row + 1, someColor, longName(row));
+    putRow(book->departed, row, row + 1, someColor, longName(maxPlayers + row));
+  }
+  indexBook(*book);
+  return book;
+}
+
+// An evening on a busy server: fifty players in their IDs, a score of tallies set aside.
+std::unique_ptr<TallyBook> typicalBook() {
+  auto book = std::make_unique<TallyBook>();
+  std::mt19937 random(2026);
+  for (int row = 0; row < 50; ++row)
+    putRow(book->current, row, 1 + int32_t(random() % 40), someColor, "Player_" + std::to_string(row));
+  for (int row = 0; row < 20; ++row)
+    putRow(book->departed, int(random() % maxPlayers), 1 + int32_t(random() % 10), someColor,
+           "Gone_" + std::to_string(row));
+  indexBook(*book);
+  return book;
+}
+
+using BookMaker = std::unique_ptr<TallyBook> (*)();
+
+void boardOurs(benchmark::State& state, BookMaker makeBook) {
+  const auto book = makeBook();
+  auto board = std::make_unique<Board>();
+  for (auto _ : state) {
+    buildBoard(*book, *board);
+    benchmark::DoNotOptimize(board->count[0]);
+  }
+}
+
+void boardLiteral(benchmark::State& state, BookMaker makeBook) {
+  const auto book = makeBook();
+  auto scratch = std::make_unique<TallyBook>();
+  auto board = std::make_unique<Board>();
+  for (auto _ : state) {
+    literalBuildBoard(*book, *scratch, *board);
+    benchmark::DoNotOptimize(board->count[0]);
+  }
+}
+
+// ---- One counted death message ----
+
+// The literal intake, after its reading and its local counters (both ways do those alike): the
+// give-back pass over all 1024 rows of both departed tables with a byte-wise compare each, then the
+// retire at each ID, then the count.
+void literalEmpty(TallyTable& table, int row) {
+  table.count[row] = 0;
+  table.color[row] = 0;
+  std::memset(table.name[row], 0, nameSlotSize);
+}
+
+void literalGiveBack(TallyBook& book, int id, int row) {
+  literalEmpty(book.current, id);
+  book.current.count[id] = book.departed.count[row];
+  book.current.color[id] = book.departed.color[row];
+  std::strcpy(book.current.name[id], book.departed.name[row]);
+  literalEmpty(book.departed, row);
+}
+
+void literalRetire(TallyBook& book, int id, const char* name, uint32_t color) {
+  TallyTable& current = book.current;
+  if (std::strcmp(current.name[id], name) == 0) return;
+  if (current.count[id] > 0) {
+    book.departed.count[id] = current.count[id];
+    book.departed.color[id] = current.color[id];
+    std::memset(book.departed.name[id], 0, nameSlotSize);
+    std::strcpy(book.departed.name[id], current.name[id]);
+    literalEmpty(current, id);
+  }
+  current.color[id] = color;
+  std::strcpy(current.name[id], name);
+}
+
+void literalCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName,
+                  uint16_t victim, const char* victimName) {
+  for (int row = 0; row < tableRows; ++row) {
+    if (std::strcmp(killerName, kills.departed.name[row]) == 0) literalGiveBack(kills, killer, row);
+    if (std::strcmp(victimName, deaths.departed.name[row]) == 0) literalGiveBack(deaths, victim, row);
+  }
+  literalRetire(kills, killer, killerName, someColor);
+  literalRetire(deaths, victim, victimName, someColor);
+  if (std::strcmp(kills.current.name[killer], killerName) == 0) ++kills.current.count[killer];
+  if (std::strcmp(deaths.current.name[victim], victimName) == 0) ++deaths.current.count[victim];
+}
+
+void oursCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName, uint16_t victim,
+               const char* victimName) {
+  countInBook(kills, killer, killerName, someColor);
+  countInBook(deaths, victim, victimName, someColor);
+}
+
+using Counter = void (*)(TallyBook&, TallyBook&, uint16_t, const char*, uint16_t, const char*);
+
+// Both departed tables full of set-aside tallies larger than a fresh one, and the current tables full
+// too, all under names that share 20 bytes with the message's. Killer and victim IDs each change hands
+// between two players at every message: the plug-in looks the name up in its fullest index, finds no
+// room to set the old holder aside and drops that tally. The state repeats every two messages.
+void messageWorst(benchmark::State& state, Counter count) {
+  auto kills = std::make_unique<TallyBook>();
+  auto deaths = std::make_unique<TallyBook>();
+  for (TallyBook* book : {kills.get(), deaths.get()}) {
+    for (int row = 0; row < maxPlayers; ++row) {
+      putRow(book->current, row, 1, someColor, longName(row));
+      putRow(book->departed, row, 5, someColor, longName(maxPlayers + row));
+    }
+    indexBook(*book);
+  }
+  const uint16_t killer = 7, victim = 8;
+  const std::string killerNames[] = {longName(7), longName(3000)};
+  const std::string victimNames[] = {longName(8), longName(3001)};
+  int turn = 0;
+  for (auto _ : state) {
+    turn ^= 1;
+    count(*kills, *deaths, killer, killerNames[turn].c_str(), victim, victimNames[turn].c_str());
+  }
+  benchmark::DoNotOptimize(kills->current.count[killer]);
+}
+
+// Fifty players who keep their IDs and names, a score of tallies set aside.
+void messageTypical(benchmark::State& state, Counter count) {
+  auto kills = typicalBook();
+  auto deaths = typicalBook();
+  std::string names[50];
+  for (int id = 0; id < 50; ++id) names[id] = "Player_" + std::to_string(id);
+  std::mt19937 random(55);
+  uint16_t pairs[256][2];
+  for (auto& pair : pairs) pair[0] = uint16_t(random() % 50), pair[1] = uint16_t(random() % 50);
+  int next = 0;
+  for (auto _ : state) {
+    const uint16_t* pair = pairs[next++ & 255];
+    count(*kills, *deaths, pair[0], names[pair[0]].c_str(), pair[1], names[pair[1]].c_str());
+  }
+  benchmark::DoNotOptimize(kills->current.count[0]);
+}
+
+// ---- A frame after start-up ----
+
+__attribute__((noinline)) void emptyFrame() { benchmark::ClobberMemory(); }
+
+void startPlugin() {
+  static bool started = false;
+  if (started) return;
+  simhost::setGame(9);
+  simhost::setClientInitialized(true);
+  onHostFrame();
+  started = true;
+}
+
+// The host calls the frame callback through a pointer; so do these, and the pointer is opaque to the
+// compiler, so neither call can be folded away.
+void frameCalls(benchmark::State& state, FrameCallback callback) {
+  startPlugin();
+  benchmark::DoNotOptimize(callback);
+  for (auto _ : state) {
+    callback();
+    benchmark::ClobberMemory();
+  }
+}
+
+// ---- The summary ----
+
+class Collector : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        nanoseconds[run.benchmark_name()] =
+            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> nanoseconds;
+};
+
+std::string timeText(double ns) {
+  char text[32];
+  if (ns >= 1e6)
+    std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+  else if (ns >= 1e3)
+    std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+  else
+    std::snprintf(text, sizeof text, "%.2f ns", ns);
+  return text;
+}
+
+struct Figure {
+  const char* title;
+  const char* ours;
+  const char* reference;
+  const char* referenceTitle;
+};
+
+const Figure figures[] = {
+    {"board request, worst case", "board/worst/ours", "board/worst/literal", "1024-pass exchange sort"},
+    {"board request, 50 players", "board/typical/ours", "board/typical/literal", "1024-pass exchange sort"},
+    {"death message, worst case", "message/worst/ours", "message/worst/literal", "give-back pass"},
+    {"death message, 50 players", "message/typical/ours", "message/typical/literal", "give-back pass"},
+    {"frame after start-up", "frame/onHostFrame", "frame/empty", "empty function call"},
+};
+
+void printTimes(const std::map<std::string, double>& nanoseconds) {
+  std::printf("\n%-27s %12s %12s %10s   %s\n", "figure", "ours", "reference", "ratio", "reference is");
+  for (const Figure& figure : figures) {
+    const auto ours = nanoseconds.find(figure.ours);
+    const auto reference = nanoseconds.find(figure.reference);
+    if (ours == nanoseconds.end() || reference == nanoseconds.end()) {
+      std::printf("%-27s (not run)\n", figure.title);
+      continue;
+    }
+    std::printf("%-27s %12s %12s %9.1fx   %s\n", figure.title, timeText(ours->second).c_str(),
+                timeText(reference->second).c_str(), reference->second / ours->second, figure.referenceTitle);
+  }
+}
+
+// The plug-in's own lasting tables, beside what the literal design keeps: the same plus the scratch
+// copies of all four book tables for ranking, and no index.
+void printFootprint() {
+  const size_t books = sizeof killBook + sizeof deathBook;
+  const size_t indexes = sizeof killBook.index + sizeof deathBook.index;
+  const size_t boards = sizeof killBoard + sizeof deathBoard;
+  const size_t texts = sizeof killText + sizeof deathText;
+  const size_t scalars = sizeof localKills + sizeof localDeaths + sizeof countingOn;
+  const size_t ours = books + boards + texts + scalars;
+  const size_t literal = ours - indexes + 2 * (sizeof(TallyBook) - sizeof(NameIndex));
+  std::printf("\nstatic tables: %zu bytes in all (goal: at most 160000)\n", ours);
+  std::printf("  book tables %zu, name indexes %zu, boards %zu, board texts %zu, counters %zu\n",
+              books - indexes, indexes, boards, texts, scalars);
+  std::printf("  literal design: %zu bytes (with scratch books, without indexes); ours/literal %.2f\n",
+              literal, double(ours) / double(literal));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("board/worst/ours", boardOurs, fullRisingBook)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("board/worst/literal", boardLiteral, fullRisingBook)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("board/typical/ours", boardOurs, typicalBook)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("board/typical/literal", boardLiteral, typicalBook)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("message/worst/ours", messageWorst, oursCount);
+  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, literalCount);
+  benchmark::RegisterBenchmark("message/typical/ours", messageTypical, oursCount);
+  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, literalCount);
+  benchmark::RegisterBenchmark("frame/onHostFrame", frameCalls, onHostFrame);
+  benchmark::RegisterBenchmark("frame/empty", frameCalls, emptyFrame);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Collector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  printTimes(collector.nanoseconds);
+  printFootprint();
+  simhost::runOutSleepers();  // the greeting thread that start-up began
+  return 0;
+}
