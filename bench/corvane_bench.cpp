@@ -310,10 +310,10 @@ void printFootprint() {
   const size_t texts = sizeof killText + sizeof deathText;
   const size_t scalars = sizeof localKills + sizeof localDeaths + sizeof countingOn;
   const size_t ours = books + boards + texts + scalars;
-  const size_t literal = ours - indexes + 2 * (sizeof(TallyBook) - sizeof(NameIndex));
+  const size_t literal = ours - indexes + 2 * (sizeof(TallyBook) - sizeof(BookIndex));
   std::printf("\nstatic tables: %zu bytes in all (goal: at most 160000)\n", ours);
-  std::printf("  book tables %zu, name indexes %zu, boards %zu, board texts %zu, counters %zu\n",
-              books - indexes, indexes, boards, texts, scalars);
+  std::printf("  book tables %zu, indexes %zu, boards %zu, board texts %zu, counters %zu\n", books - indexes,
+              indexes, boards, texts, scalars);
   std::printf("  literal design: %zu bytes (with scratch books, without indexes); ours/literal %.2f\n",
               literal, double(ours) / double(literal));
 }

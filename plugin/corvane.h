@@ -34,15 +34,20 @@ struct TallyTable {
   char name[tableRows][nameSlotSize];
 };
 
-// Where each name of a book stands, so that the intake finds a player's rows without a pass over both
-// tables. Open addressing by a hash of the name: a slot holds 0 when free, else 1 + the row's code
+// What the intake looks up in a book, so that it finds rows without a pass over both tables.
+// Names: open addressing by a hash of the name; a slot holds 0 when free, else 1 + the row's code
 // (current row r is code r, departed row r is code tableRows + r). Only rows with a non-empty name are
 // entered, at most 2 * maxPlayers, so at least half the slots stay free and every probe ends.
+// Room: the lowest count among each block of departed rows 0 to 999, for the first free or smallest
+// set-aside tally.
 constexpr int nameIndexSlots = 4096;
 static_assert((nameIndexSlots & (nameIndexSlots - 1)) == 0, "the hash is masked into the slots");
 static_assert(2 * tableRows < nameIndexSlots, "a free slot ends every probe");
-struct NameIndex {
-  uint16_t slot[nameIndexSlots];
+constexpr int departedBlockRows = 32;
+constexpr int departedBlocks = (maxPlayers + departedBlockRows - 1) / departedBlockRows;
+struct BookIndex {
+  uint16_t nameSlot[nameIndexSlots];
+  int32_t departedLowest[departedBlocks];
 };
 
 // `current` row i: whoever held ID i when the row last took a holder. `departed`: tallies set aside
@@ -51,7 +56,7 @@ struct NameIndex {
 struct TallyBook {
   TallyTable current;
   TallyTable departed;
-  NameIndex index;
+  BookIndex index;
 };
 
 struct DeathMessage {

@@ -1,4 +1,5 @@
 // The tally store and the intake of the server's death messages.
+#include <algorithm>
 #include <cstring>
 
 #include "corvane.h"
@@ -33,19 +34,7 @@ void moveRow(TallyTable& from, int fromRow, TallyTable& to, int toRow) {
   emptyRow(from, fromRow);
 }
 
-// Where a retiring row goes: its own departed row if free, else the first free one. When none is free,
-// the smallest set-aside tally makes room, but only for a larger one; -1 when the retiring row is dropped.
-int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
-  if (departed.count[id] == 0) return id;
-  for (int row = 0; row < maxPlayers; ++row)
-    if (departed.count[row] == 0) return row;
-  int smallest = 0;
-  for (int row = 1; row < maxPlayers; ++row)
-    if (departed.count[row] < departed.count[smallest]) smallest = row;
-  return retiringCount > departed.count[smallest] ? smallest : -1;
-}
-
-// The name index. A row is named by its code: current row r is r, departed row r is tableRows + r.
+// The index. A row is named by its code: current row r is r, departed row r is tableRows + r.
 constexpr int indexMask = nameIndexSlots - 1;
 constexpr uint16_t freeSlot = 0;
 
@@ -56,7 +45,7 @@ const TallyTable& tableOf(const TallyBook& book, int code) {
 }
 int rowOf(int code) { return code % tableRows; }
 const char* nameOfCode(const TallyBook& book, int code) { return tableOf(book, code).name[rowOf(code)]; }
-int codeIn(const NameIndex& index, int slot) { return index.slot[slot] - 1; }
+int codeIn(const BookIndex& index, int slot) { return index.nameSlot[slot] - 1; }
 
 // FNV-1a: short names, no allocation, and good spread for names that differ only at the end.
 uint32_t nameHash(const char* name) {
@@ -70,7 +59,7 @@ int homeSlot(const char* name) { return int(nameHash(name) & indexMask); }
 // The slot that holds the name's entry, or the free slot that ends its probe.
 int slotOf(const TallyBook& book, const char* name, int home) {
   int slot = home;
-  for (; book.index.slot[slot] != freeSlot; slot = (slot + 1) & indexMask) {
+  for (; book.index.nameSlot[slot] != freeSlot; slot = (slot + 1) & indexMask) {
     if (sameName(nameOfCode(book, codeIn(book.index, slot)), name)) break;
   }
   return slot;
@@ -79,36 +68,62 @@ int slotOf(const TallyBook& book, const char* name, int home) {
 // Frees a slot. Later entries of its probe run move up into the hole when their home allows, so that
 // every entry stays reachable from its home slot without markers for removed entries.
 void freeIndexSlot(TallyBook& book, int slot) {
-  NameIndex& index = book.index;
+  BookIndex& index = book.index;
   int hole = slot;
-  for (int next = (hole + 1) & indexMask; index.slot[next] != freeSlot; next = (next + 1) & indexMask) {
+  for (int next = (hole + 1) & indexMask; index.nameSlot[next] != freeSlot; next = (next + 1) & indexMask) {
     const int home = homeSlot(nameOfCode(book, codeIn(index, next)));
     if (((next - home) & indexMask) >= ((next - hole) & indexMask)) {
-      index.slot[hole] = index.slot[next];
+      index.nameSlot[hole] = index.nameSlot[next];
       hole = next;
     }
   }
-  index.slot[hole] = freeSlot;
+  index.nameSlot[hole] = freeSlot;
+}
+
+// After any change of a departed row's count.
+void refreshLowest(TallyBook& book, int row) {
+  const int block = row / departedBlockRows;
+  const int32_t* first = book.departed.count + block * departedBlockRows;
+  const int rows = std::min(departedBlockRows, maxPlayers - block * departedBlockRows);
+  book.index.departedLowest[block] = *std::min_element(first, first + rows);
+}
+
+// Where a retiring row goes: its own departed row if free, else the first free one. When none is free,
+// the smallest set-aside tally makes room, but only for a larger one; -1 when the retiring row is dropped.
+// Counts are never negative, so the first row with the lowest count is the first free row if any is.
+int departedRowFor(const TallyBook& book, int id, int32_t retiringCount) {
+  const TallyTable& departed = book.departed;
+  if (departed.count[id] == 0) return id;
+  const int32_t* lowest = book.index.departedLowest;
+  const int block = int(std::min_element(lowest, lowest + departedBlocks) - lowest);
+  const int32_t* first = departed.count + block * departedBlockRows;
+  const int rows = std::min(departedBlockRows, maxPlayers - block * departedBlockRows);
+  const int row = int(std::min_element(first, first + rows) - departed.count);
+  if (departed.count[row] == 0) return row;
+  return retiringCount > departed.count[row] ? row : -1;
 }
 
 void dropRow(TallyBook& book, int code) {
   const char* name = nameOfCode(book, code);
   if (name[0] != '\0') freeIndexSlot(book, slotOf(book, name, homeSlot(name)));
   emptyRow(tableOf(book, code), rowOf(code));
+  if (code >= tableRows) refreshLowest(book, rowOf(code));
 }
 
 // Current row `id` belongs to somebody else: its tally is set aside, or dropped when the departed table
 // has no room for it.
 void retire(TallyBook& book, int id) {
-  const int to = departedRowFor(book.departed, id, book.current.count[id]);
+  const int to = departedRowFor(book, id, book.current.count[id]);
   if (to < 0) {
     dropRow(book, id);
     return;
   }
   if (book.departed.count[to] > 0) dropRow(book, departedCode(to));
   const char* name = book.current.name[id];
-  if (name[0] != '\0') book.index.slot[slotOf(book, name, homeSlot(name))] = uint16_t(departedCode(to) + 1);
+  if (name[0] != '\0')
+    book.index.nameSlot[slotOf(book, name, homeSlot(name))] = uint16_t(departedCode(to) + 1);
   moveRow(book.current, id, book.departed, to);
+  refreshLowest(book, to);
 }
 
 }  // namespace
@@ -141,7 +156,7 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
   if (current.count[id] == 0) {
     current.color[id] = gatheredColor;
     std::memcpy(current.name[id], name, nameSlotSize);
-    if (named) book.index.slot[slotOf(book, name, home)] = uint16_t(id + 1);
+    if (named) book.index.nameSlot[slotOf(book, name, home)] = uint16_t(id + 1);
   }
   current.count[id] += gathered + 1;
 }
@@ -152,12 +167,13 @@ int findNamedRow(const TallyBook& book, const char* name) {
 }
 
 void indexBook(TallyBook& book) {
-  book.index = NameIndex{};
+  book.index = BookIndex{};
+  for (int row = 0; row < maxPlayers; row += departedBlockRows) refreshLowest(book, row);
   for (int code = 0; code < 2 * tableRows; ++code) {
     const char* name = nameOfCode(book, code);
     if (tableOf(book, code).count[rowOf(code)] == 0 || name[0] == '\0') continue;
     const int slot = slotOf(book, name, homeSlot(name));
-    if (book.index.slot[slot] == freeSlot) book.index.slot[slot] = uint16_t(code + 1);
+    if (book.index.nameSlot[slot] == freeSlot) book.index.nameSlot[slot] = uint16_t(code + 1);
   }
 }
 

@@ -1,6 +1,7 @@
 // The tally store and the intake of death messages, with the plug-in's tables in reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -322,7 +323,8 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 
 }  // namespace scanning
 
-// The index holds the book's named rows and nothing else, each found from its name.
+// The index holds the book's named rows and nothing else, each found from its name, and the lowest
+// count of each block of departed rows.
 std::string indexFault(const TallyBook& book) {
   int namedRows = 0;
   for (int code = 0; code < 2 * tableRows; ++code) {
@@ -334,9 +336,18 @@ std::string indexFault(const TallyBook& book) {
       return "row code " + std::to_string(code) + " ('" + table.name[row] + "') is not found by its name";
   }
   int entries = 0;
-  for (uint16_t slot : book.index.slot) entries += slot != 0;
+  for (uint16_t slot : book.index.nameSlot) entries += slot != 0;
   if (entries != namedRows)
     return std::to_string(entries) + " index entries for " + std::to_string(namedRows) + " named rows";
+  for (int block = 0; block < departedBlocks; ++block) {
+    int32_t lowest = INT32_MAX;
+    for (int row = block * departedBlockRows; row < std::min((block + 1) * departedBlockRows, maxPlayers);
+         ++row)
+      lowest = std::min(lowest, book.departed.count[row]);
+    if (book.index.departedLowest[block] != lowest)
+      return "departed block " + std::to_string(block) + " has lowest count " + std::to_string(lowest) +
+             ", the index says " + std::to_string(book.index.departedLowest[block]);
+  }
   return {};
 }
 
