@@ -16,6 +16,7 @@ declare -A wanted=(
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
   [googletest]=/usr/src/googletest/CMakeLists.txt
+  [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
 )
 missing=()
 for package in "${!wanted[@]}"; do
