@@ -227,19 +227,24 @@ void messageTypical(benchmark::State& state, Counter count) {
 
 __attribute__((noinline)) void emptyFrame() { benchmark::ClobberMemory(); }
 
-void startPlugin() {
+// Start-up hooks the RPCs; without that hook every later frame would take the not-yet-started path.
+bool startPlugin() {
   static bool started = false;
-  if (started) return;
+  if (started) return true;
   simhost::setGame(9);
   simhost::setClientInitialized(true);
   onHostFrame();
-  started = true;
+  started = !simhost::eventsOf(simhost::HostEvent::Kind::hook).empty();
+  return started;
 }
 
 // The host calls the frame callback through a pointer; so do these, and the pointer is opaque to the
 // compiler, so neither call can be folded away.
 void frameCalls(benchmark::State& state, FrameCallback callback) {
-  startPlugin();
+  if (!startPlugin()) {
+    state.SkipWithError("the plug-in did not start");
+    return;
+  }
   benchmark::DoNotOptimize(callback);
   for (auto _ : state) {
     callback();
