@@ -6,6 +6,7 @@
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
+#   USAGE_FOLLOWS     standard error holds the ERROR line and then the usage, as --help prints it
 #   IGNORE_CLOCK      compare the records without their milliseconds and clock stamps
 if(NOT DEFINED EXIT)
   set(EXIT 0)
@@ -29,8 +30,13 @@ if(NOT "${_status}" STREQUAL "${EXIT}")
 endif()
 
 if(DEFINED ERROR)
-  if(NOT "${_err}" STREQUAL "${ERROR}\n")
-    string(APPEND _failures "standard error is:\n${_err}\nwanted:\n${ERROR}\n")
+  set(_wanted_err "${ERROR}\n")
+  if(USAGE_FOLLOWS)
+    execute_process(COMMAND ${EMULATOR} ${SIM} --help OUTPUT_VARIABLE _usage)
+    string(APPEND _wanted_err "${_usage}")
+  endif()
+  if(NOT "${_err}" STREQUAL "${_wanted_err}")
+    string(APPEND _failures "standard error is:\n${_err}\nwanted:\n${_wanted_err}\n")
   endif()
 elseif(DEFINED ERROR_MATCHES)
   if(NOT "${_err}" MATCHES "${ERROR_MATCHES}")
