@@ -1,0 +1,140 @@
+#include "plugin_driver.h"
+
+#include "corvane.h"
+#include "load_state.h"
+#include "simhost.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID);
+
+namespace fuzz {
+namespace {
+
+enum class Effect { toggle, clear, board, none };
+
+struct StartUpCommand {
+  const char* name;
+  ChatCommandHandler handler;
+  Effect effect;  // on the ledger
+};
+
+// In the order the start-up registers them.
+const StartUpCommand startUpCommands[] = {
+    {"Tk", cmdToggleCounting, Effect::toggle},    {"Clearrr", cmdClear, Effect::clear},
+    {"Topkillers", cmdTopKillers, Effect::board}, {"Topdeaths", cmdTopDeaths, Effect::board},
+    {"Mykills", cmdMyKills, Effect::none},        {"Mydeaths", cmdMyDeaths, Effect::none},
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+  return true;
+}
+
+// The command a typed line runs, as the host picks it: "/NAME" up to the first space, any letter case.
+const StartUpCommand* commandOf(const std::string& line) {
+  if (line.empty() || line[0] != '/') return nullptr;
+  const std::size_t space = line.find(' ');
+  const std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+  for (const StartUpCommand& command : startUpCommands)
+    if (sameIgnoringAsciiCase(command.name, name)) return &command;
+  return nullptr;
+}
+
+void attachAndPlay() {
+  restoreLoadState();
+  DllMain(nullptr, DLL_PROCESS_ATTACH, nullptr);
+  simhost::setGame(gameStatePlaying);
+  simhost::setClientInitialized(true);
+}
+
+}  // namespace
+
+std::string checkRealStartUp() {
+  attachAndPlay();
+  if (!simhost::pluginAttached()) return "DllMain handed the host no frame callback";
+  simhost::runFrames(1);
+
+  std::string differs;
+  const auto hooks = simhost::eventsOf(simhost::HostEvent::Kind::hook);
+  if (hooks.size() != 1 || hooks[0].hookKind != rakHookIncomingRpc)
+    differs = "the start-up did not register one incoming-RPC hook";
+  const auto commands = simhost::eventsOf(simhost::HostEvent::Kind::command);
+  std::string registered, expected;
+  for (const auto& command : commands) registered += " " + command.text;
+  for (const StartUpCommand& command : startUpCommands) expected += std::string(" ") + command.name;
+  if (differs.empty() && registered != expected)
+    differs = "the start-up registered the commands" + registered + ", the driver" + expected;
+
+  // The hook it registered is the intake: a death message reaches the books.
+  simhost::setPlayer(1, "Starter", 0xFFFFFFFF);
+  if (differs.empty() && (!simhost::deliverRpc(deathMessageRpc, {1, 0, 1, 0, 0}, deathMessageBits) ||
+                          killBook.current.count[1] != 1))
+    differs = "the start-up's hook did not count a death message";
+
+  restoreLoadState();  // runs out the greeting thread
+  return differs;
+}
+
+PluginDriver::PluginDriver() {
+  attachAndPlay();
+  hostRegisterRpcHook(onIncomingRpc);
+  for (const StartUpCommand& command : startUpCommands) hostRegisterCommand(command.name, command.handler);
+}
+
+std::string PluginDriver::deliverRpc(int32_t rpcId, const std::vector<uint8_t>& payload, int bitLength,
+                                     Checks checks) {
+  StepSeen seen;
+  seen.kind = StepSeen::Kind::rpc;
+  seen.countingBefore = countingOn;
+  noteRpc(kept, rpcId, payload, bitLength, localId);
+  seen.rpcPassed = simhost::deliverRpc(rpcId, payload, bitLength);
+  return checks == Checks::all ? firstBreach(kept, seen) : stepBreach(seen);
+}
+
+std::string PluginDriver::typeLine(const std::string& line) {
+  StepSeen seen;
+  if (const StartUpCommand* command = commandOf(line)) {
+    switch (command->effect) {
+      case Effect::toggle:
+        noteToggle(kept);
+        break;
+      case Effect::clear:
+        noteClear(kept);
+        break;
+      case Effect::board:
+        noteBoard(kept);
+        seen.kind = StepSeen::Kind::board;
+        break;
+      case Effect::none:
+        break;
+    }
+  }
+  simhost::typeLine(line);
+  return firstBreach(kept, seen);
+}
+
+std::string PluginDriver::setPlayer(uint16_t id, const std::string& name, uint32_t color, Checks checks) {
+  simhost::setPlayer(id, name, color);
+  return checks == Checks::all ? firstBreach(kept, StepSeen{}) : std::string();
+}
+
+std::string PluginDriver::removePlayer(uint16_t id) {
+  simhost::removePlayer(id);
+  return firstBreach(kept, StepSeen{});
+}
+
+std::string PluginDriver::setLocalPlayer(uint16_t id) {
+  simhost::setLocalPlayer(id);
+  localId = id;
+  return firstBreach(kept, StepSeen{});
+}
+
+std::string PluginDriver::runFrames(int count) {
+  simhost::runFrames(count);
+  return firstBreach(kept, StepSeen{});
+}
+
+}  // namespace fuzz
