@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +71,28 @@ bool readAll(std::FILE* file, std::string& text) {
   return !std::ferror(file);
 }
 
+// Reads a session file whole; false once the reason is on standard error.
+bool readSessionFile(const std::string& path, std::string& text) {
+  // A directory opens on some systems and not on others; on none does it hold a session. When this
+  // cannot tell, opening the file says why.
+  std::error_code cannotTell;
+  if (std::filesystem::is_directory(path, cannotTell)) {
+    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(EISDIR));
+    return false;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "corvane-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  const bool read = readAll(file, text);
+  const int readError = errno;
+  std::fclose(file);
+  if (!read)
+    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(readError));
+  return read;
+}
+
 bool stdoutIsTerminal() {
 #if defined(_WIN32)
   return _isatty(_fileno(stdout)) != 0;
@@ -131,17 +154,7 @@ int main(int argc, char** argv) {
     }
   } else {
     sourceName = *commandLine.sessionPath;
-    std::FILE* file = std::fopen(sourceName.c_str(), "rb");
-    if (file == nullptr) {
-      std::fprintf(stderr, "corvane-sim: cannot open %s: %s\n", sourceName.c_str(), std::strerror(errno));
-      return exitBadInput;
-    }
-    const bool read = readAll(file, script);
-    std::fclose(file);
-    if (!read) {
-      std::fprintf(stderr, "corvane-sim: cannot read %s\n", sourceName.c_str());
-      return exitBadInput;
-    }
+    if (!readSessionFile(sourceName, script)) return exitBadInput;
   }
 
   std::vector<sim::Action> actions;
