@@ -6,14 +6,26 @@ namespace sim {
 
 namespace {
 constexpr char32_t replacementCharacter = 0xFFFD;
+constexpr char32_t lastCodePoint = 0x10FFFF;
+constexpr char32_t firstSurrogate = 0xD800, lastSurrogate = 0xDFFF;
+// The smallest code point that needs a sequence of each length, by length.
+constexpr char32_t shortestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
+}  // namespace
+
+std::size_t readUtf8(const std::string& text, std::size_t at, char32_t& codePoint) {
+  const std::size_t length = cp1251::decodeUtf8(text.data(), text.size(), at, codePoint);
+  if (length == 0 || codePoint < shortestOfLength[length] || codePoint > lastCodePoint ||
+      (codePoint >= firstSurrogate && codePoint <= lastSurrogate))
+    return 0;
+  return length;
 }
 
 bool utf8ToCp1251(const std::string& utf8, std::string& bytes, char32_t& missing) {
   bytes.clear();
   for (std::size_t at = 0; at < utf8.size();) {
     char32_t codePoint = 0;
-    const std::size_t length = cp1251::decodeUtf8(utf8.data(), utf8.size(), at, codePoint);
-    // A NUL, raw or overlong, would cut the host's string short.
+    const std::size_t length = readUtf8(utf8, at, codePoint);
+    // A NUL would cut the host's string short.
     if (length == 0 || codePoint == 0) {
       missing = 0;
       return false;

@@ -1,9 +1,14 @@
 // The script and the output are UTF-8; the host holds the client's Windows-1251 bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace sim {
+
+// Reads one UTF-8 sequence at text[at] as the standard defines it: the shortest form, no surrogate,
+// nothing past U+10FFFF. Returns its length in bytes, 0 when it is malformed.
+std::size_t readUtf8(const std::string& text, std::size_t at, char32_t& codePoint);
 
 // False when the text is not UTF-8 or holds a letter the code page lacks; `missing` is then that
 // letter's code point, or 0 for malformed UTF-8.

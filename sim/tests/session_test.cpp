@@ -63,6 +63,10 @@ const BadScript badScripts[] = {
     {"player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
     {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8"},
     {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8"},  // an overlong NUL
+    {"player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8"},  // an overlong A
+    {"player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8"},  // an overlong A in three bytes
+    {"player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8"},  // a surrogate, U+D800
+    {"player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8"},  // U+110000
 
     {"leave", "s.session:1: too few words: expected \"leave ID\""},
     {"leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
