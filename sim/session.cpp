@@ -48,7 +48,33 @@ ScriptLine splitLine(const std::string& line) {
   return split;
 }
 
-std::string quoted(const std::string& word) { return "\"" + word + "\""; }
+bool isControl(char32_t codePoint) {
+  constexpr char32_t firstPrintable = 0x20, del = 0x7F, firstC1 = 0x80, pastC1 = 0xA0;
+  return codePoint < firstPrintable || codePoint == del || (codePoint >= firstC1 && codePoint < pastC1);
+}
+
+// Script text as an error line shows it: a control character or a byte that is not UTF-8 as \xNN,
+// so that the line stays one line of text on the terminal whatever the script holds.
+std::string shown(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t codePoint = 0;
+    const std::size_t length = readUtf8(text, at, codePoint);
+    if (length > 0 && !isControl(codePoint)) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    for (const std::size_t end = at + (length > 0 ? length : 1); at < end; ++at) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(text[at])));
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+std::string quoted(const std::string& word) { return "\"" + shown(word) + "\""; }
 
 // Decimal digits only, with a minus sign where the range allows one.
 bool readNumber(const std::string& word, int64_t low, int64_t high, int64_t& value) {
@@ -124,7 +150,7 @@ class LineReader {
     } else {
       std::string letter;
       appendUtf8(letter, missing);
-      problem = std::string(what) + " has a letter that Windows-1251 lacks: " + letter + " (" +
+      problem = std::string(what) + " has a letter that Windows-1251 lacks: " + shown(letter) + " (" +
                 codePointName(missing) + ")";
     }
     return false;

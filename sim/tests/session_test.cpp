@@ -41,6 +41,14 @@ TEST_P(RefusedScript, NamesTheFirstBadLineAndKeepsNothing) {
 const BadScript badScripts[] = {
     {"dance", "s.session:1: unknown action \"dance\""},
     {"Start", "s.session:1: unknown action \"Start\""},
+    // A word is shown as it is, but for control characters and bytes that are not UTF-8.
+    {"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86",  // танец
+     "s.session:1: unknown action \"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86\""},
+    {"start\r\r\n", "s.session:1: unknown action \"start\\x0D\""},
+    {"dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
+    {"dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
+    {"wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
+    {"samp \xC2\x9Bon", "s.session:1: samp takes \"on\" or \"off\", not \"\\xC2\\x9Bon\""},
     {"start\n\n# comment\n  frame 2 3", "s.session:4: too many words: expected \"frame [N]\""},
     {"start\r\nframe 0\r\n", "s.session:2: N must be a number from 1 to 1000000, not \"0\""},
     {"frame x\ndance", "s.session:1: N must be a number from 1 to 1000000, not \"x\""},
@@ -61,6 +69,7 @@ const BadScript badScripts[] = {
     {"player 3 Bob\xF0\x9F\x98\x80",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
     {"player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
+    {"player 3 Bob\xC2\x9B", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x9B (U+009B)"},
     {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8"},
     {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8"},  // an overlong NUL
     {"player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8"},  // an overlong A
