@@ -30,6 +30,19 @@ std::size_t lineCount(const std::string& script) {
   return std::size_t(std::count(script.begin(), script.end(), '\n')) + 1;
 }
 
+// The script's first `lines` lines, without the line feed after the last.
+std::string firstLines(const std::string& script, uint64_t lines) {
+  std::size_t end = 0;
+  for (uint64_t line = 0; line < lines && end != std::string::npos; ++line)
+    end = script.find('\n', line == 0 ? 0 : end + 1);
+  return lines == 0 ? std::string() : script.substr(0, end);
+}
+
+bool parses(const std::string& script, std::string& error) {
+  std::vector<sim::Action> actions;
+  return sim::parseSession(script, sourceName, actions, error);
+}
+
 void checkRefusal(const std::string& script, const std::vector<sim::Action>& actions,
                   const std::string& error) {
   if (!actions.empty()) fault("a refused script kept actions", error);
@@ -45,6 +58,14 @@ void checkRefusal(const std::string& script, const std::vector<sim::Action>& act
     fault("the error names no line of the script", error);
   if (error.compare(at, 2, ": ") != 0 || error.size() == at + 2)
     fault("the error has no message after the line", error);
+
+  // The line named is the first bad one: the lines before it are a good script, and the script cut
+  // after it is refused the same way.
+  std::string errorBefore, errorThrough;
+  if (!parses(firstLines(script, line - 1), errorBefore))
+    fault("a line before the one named is refused too: " + errorBefore, error);
+  if (parses(firstLines(script, line), errorThrough) || errorThrough != error)
+    fault("the script cut after the line named is not refused the same way: " + errorThrough, error);
 }
 
 void checkActions(const std::string& script, const std::vector<sim::Action>& actions) {
