@@ -59,6 +59,17 @@ constexpr Step::Kind kindOfOpcode[opcodeSpan] = {
     Step::Kind::frame,  Step::Kind::burst,
 };
 
+// The writer spells each kind with the first opcode that reads as it.
+constexpr bool everyKindHasAnOpcode() {
+  for (int kind = 0; kind <= int(Step::Kind::burst); ++kind) {
+    bool found = false;
+    for (Step::Kind opcodeKind : kindOfOpcode) found = found || int(opcodeKind) == kind;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(everyKindHasAnOpcode(), "a kind of step no opcode reads as");
+
 class StepReader {
  public:
   StepReader(const uint8_t* data, std::size_t size) : data(data), size(size) {}
