@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "corvane.h"
+#include "index_check.h"
 
 namespace fuzz {
 
@@ -160,7 +161,8 @@ inline std::string bookBreach(const TallyBook& book, const char* bookName, const
            std::to_string(ledger.counted) + " messages were counted" +
            (ledger.mayHaveDropped ? " (a tally may have been dropped, so at most that)" : "");
 
-  // Here belongs the check that the book's name index agrees with its rows.
+  const std::string indexBreach = indexFault(book);
+  if (!indexBreach.empty()) return std::string(bookName) + " index: " + indexBreach;
   return {};
 }
 

@@ -26,8 +26,9 @@ struct TallyRow {
   char name[nameSlotSize];
 };
 
-// Rows by player ID, as parallel arrays. A row has count 0 exactly when it is empty (colour 0, all
-// name bytes 0); a non-empty name stands in at most one row of a book.
+// Rows by player ID, as parallel arrays. A row with count 0 is empty (colour 0, all name bytes 0); a
+// row with a count may have the empty name and colour 0 too, when nobody held its ID. A non-empty name
+// stands in at most one row of a book.
 struct TallyTable {
   int32_t count[tableRows];
   uint32_t color[tableRows];

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "corvane.h"
+#include "index_check.h"
 #include "load_state.h"
 #include "simhost.h"
 
@@ -322,34 +323,6 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 }
 
 }  // namespace scanning
-
-// The index holds the book's named rows and nothing else, each found from its name, and the lowest
-// count of each block of departed rows.
-std::string indexFault(const TallyBook& book) {
-  int namedRows = 0;
-  for (int code = 0; code < 2 * tableRows; ++code) {
-    const TallyTable& table = code < tableRows ? book.current : book.departed;
-    const int row = code % tableRows;
-    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
-    ++namedRows;
-    if (findNamedRow(book, table.name[row]) != code)
-      return "row code " + std::to_string(code) + " ('" + table.name[row] + "') is not found by its name";
-  }
-  int entries = 0;
-  for (uint16_t slot : book.index.nameSlot) entries += slot != 0;
-  if (entries != namedRows)
-    return std::to_string(entries) + " index entries for " + std::to_string(namedRows) + " named rows";
-  for (int block = 0; block < departedBlocks; ++block) {
-    int32_t lowest = INT32_MAX;
-    for (int row = block * departedBlockRows; row < std::min((block + 1) * departedBlockRows, maxPlayers);
-         ++row)
-      lowest = std::min(lowest, book.departed.count[row]);
-    if (book.index.departedLowest[block] != lowest)
-      return "departed block " + std::to_string(block) + " has lowest count " + std::to_string(lowest) +
-             ", the index says " + std::to_string(book.index.departedLowest[block]);
-  }
-  return {};
-}
 
 bool sameTables(const TallyBook& a, const TallyBook& b) {
   return std::memcmp(&a.current, &b.current, sizeof a.current) == 0 &&

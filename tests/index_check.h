@@ -1,0 +1,37 @@
+// Whether a book's index agrees with its rows: for the tests and the fuzz targets that write books
+// through the intake and then look at them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "corvane.h"
+
+// The index holds the book's named rows and nothing else, each found from its name, and the lowest
+// count of each block of departed rows.
+inline std::string indexFault(const TallyBook& book) {
+  int namedRows = 0;
+  for (int code = 0; code < 2 * tableRows; ++code) {
+    const TallyTable& table = code < tableRows ? book.current : book.departed;
+    const int row = code % tableRows;
+    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
+    ++namedRows;
+    if (findNamedRow(book, table.name[row]) != code)
+      return "row code " + std::to_string(code) + " ('" + table.name[row] + "') is not found by its name";
+  }
+  int entries = 0;
+  for (uint16_t slot : book.index.nameSlot) entries += slot != 0;
+  if (entries != namedRows)
+    return std::to_string(entries) + " index entries for " + std::to_string(namedRows) + " named rows";
+  for (int block = 0; block < departedBlocks; ++block) {
+    int32_t lowest = INT32_MAX;
+    for (int row = block * departedBlockRows; row < std::min((block + 1) * departedBlockRows, maxPlayers);
+         ++row)
+      lowest = std::min(lowest, book.departed.count[row]);
+    if (book.index.departedLowest[block] != lowest)
+      return "departed block " + std::to_string(block) + " has lowest count " + std::to_string(lowest) +
+             ", the index says " + std::to_string(book.index.departedLowest[block]);
+  }
+  return {};
+}
