@@ -17,21 +17,8 @@ plugin_seconds=${1:-60}
 }
 script_seconds=$(((plugin_seconds + 2) / 3))
 
-say() { printf 'fuzz: %s\n' "$*"; }
-fail() {
-  say "$*" >&2
-  exit 1
-}
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo "$@"
-  else
-    fail "needs root (or sudo without a password) to run: $*"
-  fi
-}
+tool=fuzz
+source "$repo/scripts/packages.sh"
 
 # Debian packages, by a file each one installs (a pattern, where the folder is named for clang's exact
 # version). libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes, which clang-14 only
@@ -44,18 +31,7 @@ declare -A wanted=(
   [libclang-rt-14-dev]="$runtimes/libclang_rt.fuzzer-x86_64.a"
   [llvm-14]=/usr/lib/llvm-14/bin/llvm-symbolizer
 )
-present() { compgen -G "$1" >/dev/null; }
-missing=()
-for package in "${!wanted[@]}"; do
-  present "${wanted[$package]}" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  command -v apt-get >/dev/null || fail "cannot install ${missing[*]}: this is not a Debian machine."
-  say "installing Debian packages: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null ||
-    fail "could not install ${missing[*]}; the fuzz targets need them."
-fi
+install_packages "the fuzz targets" wanted
 for runtime in fuzzer asan ubsan_standalone; do
   present "$runtimes/libclang_rt.$runtime-x86_64.a" ||
     fail "clang's $runtime runtime is still missing ($runtimes); the fuzz targets cannot be linked."

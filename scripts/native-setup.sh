@@ -4,9 +4,8 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+tool=setup
+source "$repo/scripts/packages.sh"
 
 # Debian packages, by a file each one installs.
 declare -A wanted=(
@@ -18,15 +17,7 @@ declare -A wanted=(
   [googletest]=/usr/src/googletest/CMakeLists.txt
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
 )
-missing=()
-for package in "${!wanted[@]}"; do
-  [ -e "${wanted[$package]}" ] || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing Debian packages: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+install_packages "the native build" wanted
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

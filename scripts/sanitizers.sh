@@ -8,21 +8,8 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-say() { printf 'sanitizers: %s\n' "$*"; }
-fail() {
-  say "$*" >&2
-  exit 1
-}
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo "$@"
-  else
-    fail "needs root (or sudo without a password) to run: $*"
-  fi
-}
+tool=sanitizers
+source "$repo/scripts/packages.sh"
 
 builds=("$@")
 [ ${#builds[@]} -gt 0 ] || builds=(asan tsan)
@@ -45,22 +32,7 @@ declare -A wanted=(
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
 )
-present() { compgen -G "$1" >/dev/null; }
-missing=()
-for package in "${!wanted[@]}"; do
-  present "${wanted[$package]}" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  command -v apt-get >/dev/null || fail "cannot install ${missing[*]}: this is not a Debian machine."
-  say "installing Debian packages: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null ||
-    fail "could not install ${missing[*]}; the sanitizer builds need them."
-fi
-for package in "${!wanted[@]}"; do
-  present "${wanted[$package]}" ||
-    fail "${wanted[$package]} is still missing after installing $package; the sanitizer builds cannot run."
-done
+install_packages "the sanitizer builds" wanted
 
 jobs=$(nproc 2>/dev/null || echo 2)
 export PATH="$llvm/bin:$PATH"

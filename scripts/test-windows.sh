@@ -8,23 +8,10 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-$repo/build-windows}")
 
-say() { printf 'test-windows: %s\n' "$*"; }
-fail() {
-  say "$*" >&2
-  exit 1
-}
+tool=test-windows
+source "$repo/scripts/packages.sh"
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo "$@"
-  else
-    fail "needs root (or sudo without a password) to run: $*"
-  fi
-}
-
-# Debian packages, by a file each one installs. Wine's 32-bit half comes from the i386 architecture.
+# Debian packages, by a file each one installs.
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
   [make]=/usr/bin/make
@@ -33,25 +20,13 @@ declare -A wanted=(
   [wine]=/usr/bin/wine
   [wine32:i386]=/usr/lib/wine/wine
 )
-missing=()
-for package in "${!wanted[@]}"; do
-  [ -e "${wanted[$package]}" ] || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  command -v apt-get >/dev/null || fail "cannot install ${missing[*]}: this is not a Debian machine."
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    say "adding the i386 architecture, for Wine's 32-bit loader"
-    as_root dpkg --add-architecture i386
-  fi
-  say "installing Debian packages: ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null ||
-    fail "could not install ${missing[*]}; the Windows build needs them."
+# Wine's 32-bit half comes from the i386 architecture, which apt-get must know before it can fetch it.
+if ! present "${wanted[wine32:i386]}" && command -v dpkg >/dev/null &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
+  say "adding the i386 architecture, for Wine's 32-bit loader"
+  as_root dpkg --add-architecture i386
 fi
-for package in "${!wanted[@]}"; do
-  [ -e "${wanted[$package]}" ] ||
-    fail "${wanted[$package]} is still missing after installing $package; the Windows build cannot run."
-done
+install_packages "the Windows build" wanted
 
 jobs=$(nproc 2>/dev/null || echo 2)
 prefix="$build/wine"
