@@ -35,15 +35,16 @@ void topTen(const int32_t (&count)[tableRows], int (&rows)[boardShownRows]) {
   int32_t ranked[blocks];
   std::copy(highest, highest + blocks, ranked);
   std::nth_element(ranked, ranked + boardShownRows - 1, ranked + blocks, std::greater<int32_t>());
-  const int32_t floor = ranked[boardShownRows - 1];
+  const int32_t entryFloor = ranked[boardShownRows - 1];
 
   int32_t keptCount[boardShownRows];
   int kept = 0;
   for (int block = 0; block < blocks; ++block) {
-    if (highest[block] < floor || (kept == boardShownRows && highest[block] <= keptCount[kept - 1])) continue;
+    if (highest[block] < entryFloor || (kept == boardShownRows && highest[block] <= keptCount[kept - 1]))
+      continue;
     for (int row = block * blockRows; row < (block + 1) * blockRows; ++row) {
       const int32_t value = count[row];
-      if (value < floor || (kept == boardShownRows && value <= keptCount[kept - 1])) continue;
+      if (value < entryFloor || (kept == boardShownRows && value <= keptCount[kept - 1])) continue;
       int at = kept < boardShownRows ? kept++ : kept - 1;
       for (; at > 0 && value > keptCount[at - 1]; --at) {
         rows[at] = rows[at - 1];
