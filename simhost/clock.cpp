@@ -8,16 +8,77 @@
 
 #if defined(_WIN32)
 
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace {
+
 ULONGLONG startedAt = GetTickCount64();
+
+// Wine kills a process outright when it ends while one of its threads is still starting: the thread
+// takes the end-of-process signal before it is set up, faults, and the process dies of SIGSEGV
+// (seen with the greeting thread in sessions that end right after start-up). A thread has started
+// once it has called this library's entry point; the threads that were there before the library
+// count as started.
+std::mutex startedLock;
+std::vector<DWORD> startedThreads;
+
+void noteStarted(DWORD thread) {
+  std::lock_guard<std::mutex> guard(startedLock);
+  startedThreads.push_back(thread);
+}
+
+void noteEnded(DWORD thread) {
+  std::lock_guard<std::mutex> guard(startedLock);
+  startedThreads.erase(std::remove(startedThreads.begin(), startedThreads.end(), thread),
+                       startedThreads.end());
+}
+
+bool hasStarted(DWORD thread) {
+  std::lock_guard<std::mutex> guard(startedLock);
+  return std::find(startedThreads.begin(), startedThreads.end(), thread) != startedThreads.end();
+}
+
+template <typename Visit>
+void forEachThreadOfThisProcess(Visit visit) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == GetCurrentProcessId()) visit(entry.th32ThreadID);
+  CloseHandle(snapshot);
+}
+
+bool someThreadIsStarting() {
+  bool starting = false;
+  forEachThreadOfThisProcess([&starting](DWORD thread) { starting = starting || !hasStarted(thread); });
+  return starting;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) forEachThreadOfThisProcess(noteStarted);
+  if (reason == DLL_THREAD_ATTACH) noteStarted(GetCurrentThreadId());
+  if (reason == DLL_THREAD_DETACH) noteEnded(GetCurrentThreadId());  // its ID may be given out again
+  return TRUE;
 }
 
 namespace simhost {
 void resetClock() { startedAt = GetTickCount64(); }
 uint32_t clockNow() { return uint32_t(GetTickCount64() - startedAt); }
 void advanceClock(uint32_t milliseconds) { Sleep(milliseconds); }
-// The plug-in's threads sleep on the real clock, which nobody can hurry.
-void runOutSleepers() {}
+
+// The plug-in's threads sleep on the real clock, which nobody can hurry; but a thread that is still
+// starting is waited for, for a second at most, so that the process can end safely.
+void runOutSleepers() {
+  constexpr int waitsAtMost = 1000;
+  for (int wait = 0; wait < waitsAtMost && someThreadIsStarting(); ++wait) Sleep(1);
+}
 }  // namespace simhost
 
 #else

@@ -70,6 +70,7 @@ CORVANE_SIM_API void typeLine(const std::string& line);
 CORVANE_SIM_API void advanceClock(uint32_t milliseconds);
 CORVANE_SIM_API uint32_t clockNow();
 // Advances the clock until no thread sleeps on it any more; a module must not be unloaded before.
+// On Windows the clock is real: it only waits until no thread of the process is still starting.
 CORVANE_SIM_API void runOutSleepers();
 
 // Everything recorded since reset, in order; safe while the plug-in's thread writes.
