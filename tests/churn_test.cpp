@@ -13,20 +13,13 @@
 #include <vector>
 
 #include "corvane.h"
+#include "intake_calls.h"
 #include "load_state.h"
 #include "simhost.h"
 
 namespace {
 
 constexpr uint32_t churnSeed = 20261229;
-
-bool deliverDeath(uint16_t killer, uint16_t victim) {
-  // 16-bit IDs low byte first, then the reason, as the network library writes them.
-  const uint8_t payload[] = {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), 0};
-  BitStream stream(payload, 8 * int(sizeof payload));
-  stRakNetHookParams params{&stream, deathMessageRpc};
-  return onIncomingRpc(&params);
-}
 
 // The name a book files a host name under: the slot keeps the first nameLength bytes.
 std::string bookName(const std::string& hostName) { return hostName.substr(0, nameLength); }

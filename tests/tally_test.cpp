@@ -11,27 +11,13 @@
 
 #include "corvane.h"
 #include "index_check.h"
+#include "intake_calls.h"
 #include "load_state.h"
 #include "simhost.h"
 
 namespace {
 
 constexpr uint32_t red = 0xFFAA0000, green = 0xFF00AA00, blue = 0xFF0000AA, grey = 0x80808080;
-
-std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
-  // 16-bit IDs written low byte first, then the reason, as the network library writes them.
-  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
-}
-
-bool deliver(int32_t rpcId, std::vector<uint8_t> payload, int bitLength) {
-  BitStream stream(payload.data(), bitLength);
-  stRakNetHookParams params{&stream, rpcId};
-  return onIncomingRpc(&params);
-}
-
-bool deliverDeath(uint16_t killer, uint16_t victim) {
-  return deliver(deathMessageRpc, deathPayload(killer, victim), 40);
-}
 
 // One step of a story: a player takes an ID, leaves it, or the server reports a death.
 struct Step {
