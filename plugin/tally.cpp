@@ -103,11 +103,16 @@ int departedRowFor(const TallyBook& book, int id, int32_t retiringCount) {
   return retiringCount > departed.count[row] ? row : -1;
 }
 
-void dropRow(TallyBook& book, int code) {
-  const char* name = nameOfCode(book, code);
-  if (name[0] != '\0') freeIndexSlot(book, slotOf(book, name, homeSlot(name)));
+// Empties a row whose index entry, if it has one, is at `slot` (-1 for a row with the empty name).
+void dropRowAt(TallyBook& book, int code, int slot) {
+  if (slot >= 0) freeIndexSlot(book, slot);
   emptyRow(tableOf(book, code), rowOf(code));
   if (code >= tableRows) refreshLowest(book, rowOf(code));
+}
+
+void dropRow(TallyBook& book, int code) {
+  const char* name = nameOfCode(book, code);
+  dropRowAt(book, code, name[0] != '\0' ? slotOf(book, name, homeSlot(name)) : -1);
 }
 
 // Current row `id` belongs to somebody else: its tally is set aside, or dropped when the departed table
@@ -141,12 +146,13 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
   int32_t gathered = 0;
   uint32_t gatheredColor = hostColor;
   if (named) {
-    const int code = codeIn(book.index, slotOf(book, name, home));
+    const int slot = slotOf(book, name, home);
+    const int code = codeIn(book.index, slot);
     if (code >= 0 && code != id) {
       const TallyTable& table = tableOf(book, code);
       gathered = table.count[rowOf(code)];
       gatheredColor = table.color[rowOf(code)];
-      dropRow(book, code);
+      dropRowAt(book, code, slot);
     }
   }
 
