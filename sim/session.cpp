@@ -313,49 +313,45 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
   return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
 }
 
+bool ScriptReader::readLine(const std::string& line, std::optional<Action>& action, std::string& error) {
+  ++lineNumber;
+  action.reset();
+  auto fail = [&](const std::string& message) {
+    error = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
+    return false;
+  };
+  if (line.find('\0') != std::string::npos) return fail("the line holds a NUL byte");
+
+  const ScriptLine split = splitLine(line);
+  if (split.words.empty()) return true;
+  const std::optional<Action::Kind> kind = kindOf(split.words[0]);
+  if (!kind) return fail("unknown action " + quoted(split.words[0]));
+
+  Action read(*kind, lineNumber);
+  std::string problem;
+  if (!LineReader(split, read, problem).read()) return fail(problem);
+  if (read.kind == Action::Kind::wait) {
+    waited += read.milliseconds;
+    if (waited > clockLimitMs)
+      return fail("the waits add up to " + std::to_string(waited) +
+                  " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
+  }
+  action = std::move(read);
+  return true;
+}
+
 bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
                   std::string& error) {
   actions.clear();
-  std::size_t at = 0;
-  // Editors on Windows may start the file with a byte order mark.
-  const std::string byteOrderMark = "\xEF\xBB\xBF";
-  if (script.compare(0, byteOrderMark.size(), byteOrderMark) == 0) at = byteOrderMark.size();
-  std::vector<std::string> lines;
-  while (at <= script.size()) {
-    std::size_t end = script.find('\n', at);
-    if (end == std::string::npos) end = script.size();
-    lines.push_back(script.substr(at, end - at));
-    if (!lines.back().empty() && lines.back().back() == '\r') lines.back().pop_back();
-    at = end + 1;
-  }
-
-  uint64_t waited = 0;
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    const int lineNumber = int(index) + 1;
-    auto fail = [&](const std::string& message) {
-      error = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
-      actions.clear();
-      return false;
-    };
-    if (lines[index].find('\0') != std::string::npos) return fail("the line holds a NUL byte");
-
-    const ScriptLine split = splitLine(lines[index]);
-    if (split.words.empty()) continue;
-    const std::optional<Action::Kind> kind = kindOf(split.words[0]);
-    if (!kind) return fail("unknown action " + quoted(split.words[0]));
-
-    Action action(*kind, lineNumber);
-    std::string problem;
-    if (!LineReader(split, action, problem).read()) return fail(problem);
-    if (action.kind == Action::Kind::wait) {
-      waited += action.milliseconds;
-      if (waited > clockLimitMs)
-        return fail("the waits add up to " + std::to_string(waited) +
-                    " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
-    }
-    actions.push_back(std::move(action));
-  }
-  return true;
+  ScriptReader reader(sourceName);
+  std::optional<Action> action;
+  const bool read = forEachScriptLine(script, [&](const std::string& line) {
+    if (!reader.readLine(line, action, error)) return false;
+    if (action) actions.push_back(std::move(*action));
+    return true;
+  });
+  if (!read) actions.clear();
+  return read;
 }
 
 void playAction(const Action& action) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -32,6 +33,29 @@ struct Action {
   int bitLength = 0;               // death, rpc
 };
 
+// Reads a script one line at a time, from a file or as it is typed. It keeps what spans lines: the
+// line count and the waits' total, which must stay within the host's 32-bit clock.
+class ScriptReader {
+ public:
+  explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
+
+  // The next line, without its line end. False on a bad line, with `error` set to
+  // "SOURCE:LINE: message"; otherwise `action` holds the line's action, or nothing for a line that is
+  // blank or only a comment.
+  bool readLine(const std::string& line, std::optional<Action>& action, std::string& error);
+
+ private:
+  std::string sourceName;
+  int lineNumber = 0;
+  uint64_t waited = 0;
+};
+
+// Calls `visit` with each line of a whole script, its line end removed: a byte order mark at the start
+// is skipped, and a carriage return before a line feed is part of the line end. Stops when `visit`
+// returns false; returns whether every line was visited.
+template <typename Visit>
+bool forEachScriptLine(const std::string& script, Visit visit);
+
 // Reads a whole script. On the first bad line it stops and sets `error` to "SOURCE:LINE: message".
 bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
                   std::string& error);
@@ -42,5 +66,22 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
 
 // Hands one action to the simulated host; returns when the host has done it.
 void playAction(const Action& action);
+
+template <typename Visit>
+bool forEachScriptLine(const std::string& script, Visit visit) {
+  // Editors on Windows may start the file with a byte order mark.
+  static const std::string byteOrderMark = "\xEF\xBB\xBF";
+  std::size_t at = script.compare(0, byteOrderMark.size(), byteOrderMark) == 0 ? byteOrderMark.size() : 0;
+  std::string line;
+  while (at <= script.size()) {
+    std::size_t end = script.find('\n', at);
+    if (end == std::string::npos) end = script.size();
+    line.assign(script, at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!visit(line)) return false;
+    at = end + 1;
+  }
+  return true;
+}
 
 }  // namespace sim
