@@ -34,8 +34,10 @@ install_packages() {
   if [ ${#missing[@]} -gt 0 ]; then
     command -v apt-get >/dev/null || fail "cannot install ${missing[*]}: this is not a Debian machine."
     say "installing Debian packages: ${missing[*]}"
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null ||
+    # A new machine may still be running its own first upgrade: wait for dpkg rather than fail.
+    local wait_for_dpkg=(-o DPkg::Lock::Timeout=600)
+    as_root apt-get "${wait_for_dpkg[@]}" update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "${wait_for_dpkg[@]}" install -y -qq "${missing[@]}" </dev/null ||
       fail "could not install ${missing[*]}; $purpose needs them."
   fi
   for package in "${!files[@]}"; do
