@@ -14,7 +14,12 @@
 
 namespace {
 
-TEST(OwnCounts, PrintEveryDigitUpToTheLargestCount) {
+class OwnCounts : public ::testing::Test {
+ protected:
+  void TearDown() override { restoreLoadState(); }
+};
+
+TEST_F(OwnCounts, PrintEveryDigitUpToTheLargestCount) {
   struct Command {
     ChatCommandHandler handler;
     int32_t& counter;
@@ -36,7 +41,6 @@ TEST(OwnCounts, PrintEveryDigitUpToTheLargestCount) {
       EXPECT_EQ(lines[0].color, noticeColor);
     }
   }
-  restoreLoadState();
 }
 
 }  // namespace

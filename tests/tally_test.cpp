@@ -523,7 +523,7 @@ TEST_F(Intake, AnIndexMadeFromTheRowsIsTheOneTheIntakeKept) {
     SCOPED_TRACE(book == &killBook ? "kill book" : "death book");
     ASSERT_EQ(indexFault(*book), "");
     auto made = std::make_unique<TallyBook>(*book);
-    made->index = BookIndex{};
+    made->index = BookIndex{};  // so that nothing of the intake's index is left to compare with itself
     indexBook(*made);
     EXPECT_EQ(indexFault(*made), "");
     EXPECT_EQ(std::vector<int32_t>(made->index.departedLowest, made->index.departedLowest + departedBlocks),
