@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "book_index.h"
 #include "corvane.h"
 #include "simhost.h"
 

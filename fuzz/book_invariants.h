@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "book_index.h"
 #include "corvane.h"
-#include "index_check.h"
 
 namespace fuzz {
 

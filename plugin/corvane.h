@@ -106,7 +106,7 @@ bool onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
 int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
-void indexBook(TallyBook& book);  // makes the index anew from the tables, for rows written by other code
+int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);
 void cmdClear(std::string);
 

@@ -54,8 +54,6 @@ uint32_t nameHash(const char* name) {
   return hash;
 }
 
-int homeSlot(const char* name) { return int(nameHash(name) & indexMask); }
-
 // The slot that holds the name's entry, or the free slot that ends its probe.
 int slotOf(const TallyBook& book, const char* name, int home) {
   int slot = home;
@@ -71,7 +69,7 @@ void freeIndexSlot(TallyBook& book, int slot) {
   BookIndex& index = book.index;
   int hole = slot;
   for (int next = (hole + 1) & indexMask; index.nameSlot[next] != freeSlot; next = (next + 1) & indexMask) {
-    const int home = homeSlot(nameOfCode(book, codeIn(index, next)));
+    const int home = indexHomeSlot(nameOfCode(book, codeIn(index, next)));
     if (((next - home) & indexMask) >= ((next - hole) & indexMask)) {
       index.nameSlot[hole] = index.nameSlot[next];
       hole = next;
@@ -112,7 +110,7 @@ void dropRowAt(TallyBook& book, int code, int slot) {
 
 void dropRow(TallyBook& book, int code) {
   const char* name = nameOfCode(book, code);
-  dropRowAt(book, code, name[0] != '\0' ? slotOf(book, name, homeSlot(name)) : -1);
+  dropRowAt(book, code, name[0] != '\0' ? slotOf(book, name, indexHomeSlot(name)) : -1);
 }
 
 // Current row `id` belongs to somebody else: its tally is set aside, or dropped when the departed table
@@ -126,12 +124,14 @@ void retire(TallyBook& book, int id) {
   if (book.departed.count[to] > 0) dropRow(book, departedCode(to));
   const char* name = book.current.name[id];
   if (name[0] != '\0')
-    book.index.nameSlot[slotOf(book, name, homeSlot(name))] = uint16_t(departedCode(to) + 1);
+    book.index.nameSlot[slotOf(book, name, indexHomeSlot(name))] = uint16_t(departedCode(to) + 1);
   moveRow(book.current, id, book.departed, to);
   refreshLowest(book, to);
 }
 
 }  // namespace
+
+int indexHomeSlot(const char* name) { return int(nameHash(name) & indexMask); }
 
 // One counted message names `id` in this book's role. The player's row elsewhere in the book joins the
 // player's row, and a row at `id` that belongs to somebody else is set aside, so no tally is lost while
@@ -141,7 +141,7 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
   char name[nameSlotSize];
   takeHostName(name, hostName);
   const bool named = name[0] != '\0';
-  const int home = named ? homeSlot(name) : 0;
+  const int home = named ? indexHomeSlot(name) : 0;
 
   int32_t gathered = 0;
   uint32_t gatheredColor = hostColor;
@@ -169,18 +169,7 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 
 int findNamedRow(const TallyBook& book, const char* name) {
   if (name == nullptr || name[0] == '\0') return -1;
-  return codeIn(book.index, slotOf(book, name, homeSlot(name)));
-}
-
-void indexBook(TallyBook& book) {
-  book.index = BookIndex{};
-  for (int row = 0; row < maxPlayers; row += departedBlockRows) refreshLowest(book, row);
-  for (int code = 0; code < 2 * tableRows; ++code) {
-    const char* name = nameOfCode(book, code);
-    if (tableOf(book, code).count[rowOf(code)] == 0 || name[0] == '\0') continue;
-    const int slot = slotOf(book, name, homeSlot(name));
-    if (book.index.nameSlot[slot] == freeSlot) book.index.nameSlot[slot] = uint16_t(code + 1);
-  }
+  return codeIn(book.index, slotOf(book, name, indexHomeSlot(name)));
 }
 
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {

@@ -94,6 +94,7 @@ TEST_F(LoadedPlugin, StartUpWaitsForAPlayedGameAndAReadyClient) {
   };
   const Case notYet[] = {{"no game", std::nullopt, true},
                          {"a game in another state", 8, true},
+                         {"a game in a state past being played", 10, true},
                          {"a game played, client not initialised", 9, false},
                          {"nothing at all", std::nullopt, false}};
   for (const Case& c : notYet) {

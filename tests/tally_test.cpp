@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "book_index.h"
 #include "corvane.h"
-#include "index_check.h"
 #include "intake_calls.h"
 #include "load_state.h"
 #include "simhost.h"
@@ -315,51 +315,153 @@ bool sameTables(const TallyBook& a, const TallyBook& b) {
          std::memcmp(&a.departed, &b.departed, sizeof a.departed) == 0;
 }
 
+// The intake and the scanning one side by side: the host's pool and every message go to both.
+class TwinIntake {
+ public:
+  // Both start from the books as they are now.
+  TwinIntake()
+      : killModel(std::make_unique<TallyBook>(killBook)),
+        deathModel(std::make_unique<TallyBook>(deathBook)) {}
+
+  void setPlayer(uint16_t id, const std::string& name) {
+    pool[id] = name;
+    simhost::setPlayer(id, name, color);
+  }
+
+  void removePlayer(uint16_t id) {
+    pool.erase(id);
+    simhost::removePlayer(id);
+  }
+
+  void death(uint16_t killer, uint16_t victim) {
+    EXPECT_TRUE(deliverDeath(killer, victim));
+    scanning::countInBook(*killModel, killer, hostName(killer), hostName(killer) ? color : 0);
+    scanning::countInBook(*deathModel, victim, hostName(victim), hostName(victim) ? color : 0);
+  }
+
+  // The same rows in both, and each book's index in step with its rows.
+  ::testing::AssertionResult agree() const {
+    if (!sameTables(killBook, *killModel)) return ::testing::AssertionFailure() << "the kill books differ";
+    if (!sameTables(deathBook, *deathModel)) return ::testing::AssertionFailure() << "the death books differ";
+    for (const TallyBook* book : {&killBook, &deathBook}) {
+      const std::string fault = indexFault(*book);
+      if (!fault.empty())
+        return ::testing::AssertionFailure() << (book == &killBook ? "kill" : "death") << " index: " << fault;
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  const char* hostName(uint16_t id) const {
+    auto found = pool.find(id);
+    return found == pool.end() ? nullptr : found->second.c_str();
+  }
+
+  static constexpr uint32_t color = 0xFF336699;
+  std::map<uint16_t, std::string> pool;  // what the host answers; absent is no name
+  std::unique_ptr<TallyBook> killModel;
+  std::unique_ptr<TallyBook> deathModel;
+};
+
 // More names than both tables have rows, on every ID, so the departed tables fill up, tallies are lost
 // and the index is at its fullest, with long runs of colliding slots to mend on every removal.
 TEST_F(Intake, TheIndexedIntakeCountsExactlyAsTheScanningOne) {
-  auto killModel = std::make_unique<TallyBook>();
-  auto deathModel = std::make_unique<TallyBook>();
-  std::map<uint16_t, std::string> pool;  // what the host answers; absent is no name
+  TwinIntake twin;
   std::mt19937 random(20261229);
   auto pick = [&random](int bound) { return int(random() % uint32_t(bound)); };
   auto nameFor = [&pick]() {
     const int n = pick(2600);
     return n == 0 ? std::string() : "Long_shared_prefix_" + std::to_string(n);
   };
-  auto hostName = [&pool](uint16_t id) {
-    auto found = pool.find(id);
-    return found == pool.end() ? nullptr : found->second.c_str();
-  };
-  const uint32_t color = 0xFF336699;
   const int messages = 60000;
   bool filledUp = false;
   for (int i = 1; i <= messages; ++i) {
     for (int change = pick(4); change > 0; --change) {
       const uint16_t id = uint16_t(pick(maxPlayers));
-      if (pick(8) == 0) {
-        pool.erase(id);
-        simhost::removePlayer(id);
-      } else {
-        pool[id] = nameFor();
-        simhost::setPlayer(id, pool[id], color);
-      }
+      if (pick(8) == 0)
+        twin.removePlayer(id);
+      else
+        twin.setPlayer(id, nameFor());
     }
     const uint16_t killer = uint16_t(pick(maxPlayers)), victim = uint16_t(pick(maxPlayers));
-    ASSERT_TRUE(deliverDeath(killer, victim));
-    scanning::countInBook(*killModel, killer, hostName(killer), hostName(killer) ? color : 0);
-    scanning::countInBook(*deathModel, victim, hostName(victim), hostName(victim) ? color : 0);
+    twin.death(killer, victim);
     if (i % 500 != 0 && i != messages) continue;
     SCOPED_TRACE("after message " + std::to_string(i));
-    ASSERT_TRUE(sameTables(killBook, *killModel));
-    ASSERT_TRUE(sameTables(deathBook, *deathModel));
-    ASSERT_EQ(indexFault(killBook), "");
-    ASSERT_EQ(indexFault(deathBook), "");
+    ASSERT_TRUE(twin.agree());
     int setAside = 0;
     for (int row = 0; row < maxPlayers; ++row) setAside += killBook.departed.count[row] > 0;
     filledUp = filledUp || setAside == maxPlayers;
   }
   EXPECT_TRUE(filledUp) << "the departed table was meant to fill up";
+}
+
+// Names, found by their hash, whose probes start at `home`.
+std::vector<std::string> namesAtHome(int home, int howMany) {
+  std::vector<std::string> names;
+  for (int n = 0; int(names.size()) < howMany; ++n) {
+    std::string name = "Wrap_" + std::to_string(n);
+    if (indexHomeSlot(name.c_str()) == home) names.push_back(name);
+  }
+  return names;
+}
+
+// The home of the entry in a slot of the kill book's index, or -1 for a free slot.
+int homeOfEntry(int slot) {
+  const int code = killBook.index.nameSlot[slot] - 1;
+  if (code < 0) return -1;
+  return indexHomeSlot((code < tableRows ? killBook.current : killBook.departed).name[code % tableRows]);
+}
+
+// Every name here starts its probe in one of the last two slots of the index or the first two, so the
+// runs cross from slot 4095 to slot 0 as players are counted, given back, set aside and dropped, and
+// entries that leave make holes on either side of the wrap.
+TEST_F(Intake, ProbesThatWrapAroundTheIndexKeepEveryTally) {
+  std::vector<std::string> names;
+  for (auto [home, howMany] : {std::pair{nameIndexSlots - 2, 3}, {nameIndexSlots - 1, 3}, {0, 2}, {1, 1}})
+    for (const std::string& name : namesAtHome(home, howMany)) names.push_back(name);
+  constexpr int ids = 6;
+  constexpr int messages = 3000;
+
+  // First into empty books; then into books whose departed tables are full of the smallest tallies, so
+  // that a retiring tally of 1 is dropped and a larger one drops a set-aside tally to take its row.
+  for (bool departedFull : {false, true}) {
+    SCOPED_TRACE(departedFull ? "departed tables full" : "empty books");
+    restoreLoadState();
+    if (departedFull) {
+      for (TallyBook* book : {&killBook, &deathBook}) {
+        for (int row = 0; row < maxPlayers; ++row) {
+          book->departed.count[row] = 1;
+          book->departed.color[row] = grey;
+          std::snprintf(book->departed.name[row], nameSlotSize, "Gone%d", row);
+        }
+        indexBook(*book);
+      }
+    }
+    TwinIntake twin;
+    std::mt19937 random(departedFull ? 2 : 1);
+    auto pick = [&random](int bound) { return int(random() % uint32_t(bound)); };
+    bool wrapped = false;
+    for (int i = 1; i <= messages; ++i) {
+      for (int change = pick(3); change > 0; --change) {
+        const uint16_t id = uint16_t(pick(ids));
+        if (pick(6) == 0)
+          twin.removePlayer(id);
+        else
+          twin.setPlayer(id, names[pick(int(names.size()))]);
+      }
+      const uint16_t killer = uint16_t(pick(ids)), victim = uint16_t(pick(ids));
+      twin.death(killer, victim);
+      ASSERT_TRUE(twin.agree()) << "after message " << i;
+      wrapped = wrapped || homeOfEntry(0) >= nameIndexSlots - 2 || homeOfEntry(1) >= nameIndexSlots - 2;
+    }
+    EXPECT_TRUE(wrapped) << "a run was meant to cross from the last slot to the first";
+    if (departedFull) {
+      int64_t total = 0;
+      for (int row = 0; row < tableRows; ++row)
+        total += killBook.current.count[row] + killBook.departed.count[row];
+      EXPECT_LT(total, maxPlayers + messages) << "retiring tallies were meant to be dropped";
+    }
+  }
 }
 
 TEST_F(Intake, AFullDepartedTableLosesTheSmallestTally) {
@@ -390,6 +492,50 @@ TEST_F(Intake, AFullDepartedTableLosesTheSmallestTally) {
   EXPECT_EQ(readRow(killBook.current, 1).count, 1);
   EXPECT_STREQ(killBook.current.name[1], "Dina");
   for (int row = 0; row < maxPlayers; ++row) EXPECT_STRNE(killBook.departed.name[row], "Carl");
+}
+
+// A book written by the intake: every departed row taken, with lowest counts that differ from block to
+// block, names whose probes wrap, a player given back and a row under the empty name. The index made
+// anew from its rows holds the same entries and the same lowest counts as the one the intake kept.
+TEST_F(Intake, AnIndexMadeFromTheRowsIsTheOneTheIntakeKept) {
+  for (int id = 0; id < maxPlayers; ++id)
+    simhost::setPlayer(uint16_t(id), "Early_" + std::to_string(id), red);
+  for (int round = 0; round < 3; ++round)
+    for (int id = 0; id < maxPlayers; ++id)
+      if ((id / departedBlockRows) % 3 >= round) deliverDeath(uint16_t(id), uint16_t(id));
+  for (int id = 0; id < maxPlayers; ++id) {
+    simhost::setPlayer(uint16_t(id), "Late_" + std::to_string(id), green);
+    deliverDeath(uint16_t(id), uint16_t(id));
+  }
+  int id = 0;
+  for (int home : {nameIndexSlots - 1, 0})
+    for (const std::string& name : namesAtHome(home, 3)) {
+      simhost::setPlayer(uint16_t(id), name, blue);
+      deliverDeath(uint16_t(id), uint16_t(id));
+      ++id;
+    }
+  simhost::setPlayer(500, "Early_7", grey);
+  deliverDeath(500, 500);
+  simhost::removePlayer(600);
+  deliverDeath(600, 600);
+
+  for (const TallyBook* book : {&killBook, &deathBook}) {
+    SCOPED_TRACE(book == &killBook ? "kill book" : "death book");
+    ASSERT_EQ(indexFault(*book), "");
+    auto made = std::make_unique<TallyBook>(*book);
+    made->index = BookIndex{};  // so that nothing of the intake's index is left to compare with itself
+    indexBook(*made);
+    EXPECT_EQ(indexFault(*made), "");
+    EXPECT_EQ(std::vector<int32_t>(made->index.departedLowest, made->index.departedLowest + departedBlocks),
+              std::vector<int32_t>(book->index.departedLowest, book->index.departedLowest + departedBlocks));
+    // The same entries; within a run of colliding names their order may differ.
+    auto entries = [](const TallyBook& of) {
+      std::vector<uint16_t> all(of.index.nameSlot, of.index.nameSlot + nameIndexSlots);
+      std::sort(all.begin(), all.end());
+      return all;
+    };
+    EXPECT_EQ(entries(*made), entries(*book));
+  }
 }
 
 TEST_F(Intake, LocalCountersFollowTheLocalPlayersIdNotNames) {
@@ -454,6 +600,26 @@ TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
   EXPECT_EQ(message.killerId, 258);
   EXPECT_EQ(message.victimId, 513);
   EXPECT_EQ(message.reason, 47);
+}
+
+// In the game another hook may read the payload before ours, so the stream comes part read or read to
+// its end.
+TEST_F(Intake, ReadsThePayloadFromItsFirstBitWhateverWasReadBefore) {
+  const std::vector<uint8_t> payload = deathPayload(258, 513, 47);
+  for (int readBefore : {3, 16, 40}) {
+    restoreLoadState();
+    simhost::setPlayer(258, "Alice", red);
+    simhost::setPlayer(513, "Bob", green);
+    BitStream stream(payload.data(), 40);
+    unsigned char skipped[5];
+    ASSERT_TRUE(stream.ReadBits(skipped, readBefore, true));
+    stRakNetHookParams params{&stream, deathMessageRpc};
+
+    EXPECT_TRUE(onIncomingRpc(&params));
+
+    expectTables({{Table::killCurrent, 258, 1, "Alice", red}, {Table::deathCurrent, 513, 1, "Bob", green}},
+                 std::to_string(readBefore) + " bits read before");
+  }
 }
 
 TEST_F(Intake, TheReaderLeavesAnotherRpcUnreadAndZeroesTheRecord) {

@@ -1,5 +1,5 @@
-// Whether a book's index agrees with its rows: for the tests and the fuzz targets that write books
-// through the intake and then look at them.
+// A book's index beside its rows, for the tests, the benchmark and the fuzz targets: made anew for rows
+// that they wrote themselves, and checked for books that the intake wrote.
 #pragma once
 
 #include <algorithm>
@@ -7,6 +7,25 @@
 #include <string>
 
 #include "corvane.h"
+
+// Makes the index anew from the rows, as the intake would keep it for them. A book holds each non-empty
+// name once, so every named row takes the first free slot of its probe.
+inline void indexBook(TallyBook& book) {
+  book.index = BookIndex{};
+  for (int code = 0; code < 2 * tableRows; ++code) {
+    const TallyTable& table = code < tableRows ? book.current : book.departed;
+    const int row = code % tableRows;
+    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
+    int slot = indexHomeSlot(table.name[row]);
+    while (book.index.nameSlot[slot] != 0) slot = (slot + 1) % nameIndexSlots;
+    book.index.nameSlot[slot] = uint16_t(code + 1);
+  }
+  for (int block = 0; block < departedBlocks; ++block) {
+    const int32_t* first = book.departed.count + block * departedBlockRows;
+    book.index.departedLowest[block] =
+        *std::min_element(first, first + std::min(departedBlockRows, maxPlayers - block * departedBlockRows));
+  }
+}
 
 // The index holds the book's named rows and nothing else, each found from its name, and the lowest
 // count of each block of departed rows.
