@@ -18,6 +18,7 @@ constexpr int colorTagLength = 8;  // {RRGGBB}
 
 const char* const resetEscape = "\x1b[0m";
 const char* const dimEscape = "\x1b[2m";
+const char* const undimEscape = "\x1b[22m";  // normal intensity, the colour kept
 
 std::string foregroundEscape(long rgb) {
   char escape[32];
@@ -51,6 +52,27 @@ int visibleWidth(const std::string& rendered) {
     if (!isUtf8Continuation(rendered[at])) ++width;
   }
   return width;
+}
+
+// Appends the character at utf8[at] as the terminal may receive it and returns its length in bytes;
+// `column` counts the letters. A control character, or a byte that is not UTF-8, is shown as \xNN for
+// each of its bytes, dim at a terminal: seen, never obeyed, and the line stays one line.
+std::size_t appendVisible(std::string& out, const std::string& utf8, std::size_t at, bool color,
+                          int& column) {
+  char32_t codePoint = 0;
+  std::size_t length = readUtf8(utf8, at, codePoint);
+  if (length > 0 && !isControlCharacter(codePoint)) {
+    out.append(utf8, at, length);
+    ++column;
+    return length;
+  }
+  if (length == 0) length = 1;
+  if (color) out += dimEscape;
+  const std::size_t before = out.size();
+  appendEscapedBytes(out, utf8, at, length);
+  column += int(out.size() - before);
+  if (color) out += undimEscape;
+  return length;
 }
 
 std::string repeated(const char* piece, int times) {
@@ -149,11 +171,11 @@ std::string humanEvent(const HostEvent& event, bool color) {
       return stamp + " dialog " + std::to_string(event.dialogId) + ", " + dialogStyleName(event.dialogStyle) +
              "\n" + renderDialogBox(event, color);
     case HostEvent::Kind::sent:
-      return stamp + " sent to the server: " + cp1251ToUtf8(event.text) + "\n";
+      return stamp + " sent to the server: " + renderLiteralText(cp1251ToUtf8(event.text), color) + "\n";
     case HostEvent::Kind::hook:
       return stamp + " hook of kind " + std::to_string(event.hookKind) + " registered\n";
     case HostEvent::Kind::command:
-      return stamp + " command \"" + cp1251ToUtf8(event.text) + "\" registered\n";
+      return stamp + " command \"" + renderLiteralText(cp1251ToUtf8(event.text), color) + "\" registered\n";
     case HostEvent::Kind::rpc:
       return stamp + " rpc " + std::to_string(event.rpcId) + (event.passed ? " let through" : " held back") +
              "\n";
@@ -206,24 +228,29 @@ std::string renderColoredText(const std::string& utf8, long startRgb, bool color
   if (color && startRgb != defaultRgb) out += foregroundEscape(startRgb);
   int column = 0;
   for (std::size_t at = 0; at < utf8.size();) {
+    // Tags are read from the text itself, so no escape shown for a control character is part of one.
     const long tagRgb = colorTagAt(utf8, at);
     if (tagRgb >= 0) {
       if (color) out += foregroundEscape(tagRgb);
       at += colorTagLength;
-      continue;
-    }
-    if (utf8[at] == '\t') {
+    } else if (utf8[at] == '\t') {
       do {
         out += ' ';
         ++column;
       } while (column % tabStop != 0);
+      ++at;
     } else {
-      out += utf8[at];
-      if (!isUtf8Continuation(utf8[at])) ++column;
+      at += appendVisible(out, utf8, at, color, column);
     }
-    ++at;
   }
   if (color && out.find('\x1b') != std::string::npos) out += resetEscape;
+  return out;
+}
+
+std::string renderLiteralText(const std::string& utf8, bool color) {
+  std::string out;
+  int column = 0;
+  for (std::size_t at = 0; at < utf8.size();) at += appendVisible(out, utf8, at, color, column);
   return out;
 }
 

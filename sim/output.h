@@ -22,9 +22,13 @@ std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& op
 
 // Parts of the rendering, for the tests.
 std::string jsonString(const std::string& utf8);
-// A client text: `startRgb` (0xRRGGBB, or -1 for the terminal's own colour) until the first {RRGGBB}
-// tag, then each tag's colour; the tags are not shown. Tabs move to the next column of eight.
+// A text as the client draws it: `startRgb` (0xRRGGBB, or -1 for the terminal's own colour) until the
+// first {RRGGBB} tag, then each tag's colour; the tags are not shown. Tabs move to the next column of
+// eight. Any other control character, and any byte that is not UTF-8, shows as \xNN, dim at a terminal.
 std::string renderColoredText(const std::string& utf8, long startRgb, bool color);
+// A text the client does not draw, a line sent to the server or a command's name: as it is, tags and
+// all, but for control characters, the tab among them, and bytes that are not UTF-8, shown as \xNN.
+std::string renderLiteralText(const std::string& utf8, bool color);
 std::string renderDialogBox(const simhost::HostEvent& dialog, bool color);
 
 }  // namespace sim

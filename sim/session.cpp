@@ -48,33 +48,98 @@ ScriptLine splitLine(const std::string& line) {
   return split;
 }
 
-bool isControl(char32_t codePoint) {
-  constexpr char32_t firstPrintable = 0x20, del = 0x7F, firstC1 = 0x80, pastC1 = 0xA0;
-  return codePoint < firstPrintable || codePoint == del || (codePoint >= firstC1 && codePoint < pastC1);
+std::string codePointName(char32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
+  return name;
 }
 
-// Script text as an error line shows it: a control character or a byte that is not UTF-8 as \xNN,
-// so that the line stays one line of text on the terminal whatever the script holds.
+// Appends how an error line shows the character at text[at], and returns its length in bytes: a control
+// character or a byte that is not UTF-8 as \xNN, so that the line stays one line of text on the
+// terminal whatever the script holds; a character that cannot be seen or looks like a blank as
+// <U+XXXX>, so that a word that seems right can be told from the one the script holds.
+std::size_t appendShown(std::string& out, const std::string& text, std::size_t at) {
+  char32_t codePoint = 0;
+  const std::size_t length = readUtf8(text, at, codePoint);
+  if (length == 0) {
+    appendEscapedBytes(out, text, at, 1);
+    return 1;
+  }
+  if (isControlCharacter(codePoint))
+    appendEscapedBytes(out, text, at, length);
+  else if (isInvisibleCharacter(codePoint))
+    out += "<" + codePointName(codePoint) + ">";
+  else
+    out.append(text, at, length);
+  return length;
+}
+
 std::string shown(const std::string& text) {
   std::string out;
-  for (std::size_t at = 0; at < text.size();) {
-    char32_t codePoint = 0;
-    const std::size_t length = readUtf8(text, at, codePoint);
-    if (length > 0 && !isControl(codePoint)) {
-      out.append(text, at, length);
-      at += length;
-      continue;
-    }
-    for (const std::size_t end = at + (length > 0 ? length : 1); at < end; ++at) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(text[at])));
-      out += escaped;
-    }
-  }
+  for (std::size_t at = 0; at < text.size();) at += appendShown(out, text, at);
   return out;
 }
 
-std::string quoted(const std::string& word) { return "\"" + shown(word) + "\""; }
+// Letters on the screen: every escape is ASCII, every other character one letter.
+std::size_t lettersIn(const std::string& shownText) {
+  std::size_t letters = 0;
+  for (char c : shownText)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+  return letters;
+}
+
+// A word quoted in an error, shown, in at most quotedLetters letters between the quotes. A longer word
+// is cut, with an ellipsis where it goes on and its size in bytes after the quote, so that a huge word
+// still gives a short line. The part shown holds byte `focus`, the one the message is about.
+std::string quoted(const std::string& word, std::size_t focus = 0) {
+  constexpr std::size_t quotedLetters = 40;
+  constexpr std::size_t lettersBeforeFocus = 16;
+  const std::string ellipsis = "…";
+
+  // The shown part from byte `from` on, in at most `room` letters; `end` is where it stops.
+  auto shownPart = [&word](std::size_t from, std::size_t room, std::size_t& end) {
+    std::string part, next;
+    std::size_t letters = 0;
+    for (end = from; end < word.size(); part += next) {
+      next.clear();
+      const std::size_t length = appendShown(next, word, end);
+      letters += lettersIn(next);
+      if (letters > room) break;
+      end += length;
+    }
+    return part;
+  };
+  std::size_t end = 0;
+  const std::string whole = shownPart(0, quotedLetters, end);
+  if (end == word.size()) return "\"" + whole + "\"";
+
+  // From the start, unless that leaves the focus out: then from a few letters before it.
+  std::size_t start = 0, lettersBefore = 0, lettersFromStart = 0;
+  for (std::size_t at = 0; at < focus && at < word.size();) {
+    std::string next;
+    at += appendShown(next, word, at);
+    lettersBefore += lettersIn(next);
+    for (lettersFromStart += lettersIn(next); lettersFromStart > lettersBeforeFocus;) {
+      std::string first;
+      start += appendShown(first, word, start);
+      lettersFromStart -= lettersIn(first);
+    }
+  }
+  if (lettersBefore + lettersBeforeFocus <= quotedLetters) start = 0;
+
+  const std::size_t ellipses = start > 0 ? 2 : 1;
+  std::string part = (start > 0 ? ellipsis : "") + shownPart(start, quotedLetters - ellipses, end);
+  if (end < word.size()) part += ellipsis;
+  return "\"" + part + "\" (" + std::to_string(word.size()) + " bytes)";
+}
+
+// Where the first byte that is not UTF-8 stands in the text, or its size when there is none.
+std::size_t firstMalformedByte(const std::string& text) {
+  char32_t codePoint = 0;
+  std::size_t at = 0;
+  for (std::size_t length; at < text.size() && (length = readUtf8(text, at, codePoint)) > 0;) at += length;
+  return at;
+}
 
 // Decimal digits only, with a minus sign where the range allows one.
 bool readNumber(const std::string& word, int64_t low, int64_t high, int64_t& value) {
@@ -103,12 +168,6 @@ bool readHexBytes(const std::string& word, std::vector<uint8_t>& bytes) {
     bytes.push_back(uint8_t(high * 16 + low));
   }
   return true;
-}
-
-std::string codePointName(char32_t codePoint) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
-  return name;
 }
 
 // The parsers of the actions. Each reads its words into `action` or says what is wrong.
@@ -146,12 +205,14 @@ class LineReader {
     char32_t missing = 0;
     if (utf8ToCp1251(utf8, bytes, missing)) return true;
     if (missing == 0) {
-      problem = std::string(what) + " is not valid UTF-8";
+      problem = std::string(what) + " is not valid UTF-8: " + quoted(utf8, firstMalformedByte(utf8));
     } else {
+      // A letter that cannot be seen is named once, by its code point.
       std::string letter;
       appendUtf8(letter, missing);
-      problem = std::string(what) + " has a letter that Windows-1251 lacks: " + shown(letter) + " (" +
-                codePointName(missing) + ")";
+      problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
+                (isInvisibleCharacter(missing) ? codePointName(missing)
+                                               : shown(letter) + " (" + codePointName(missing) + ")");
     }
     return false;
   }
@@ -317,7 +378,7 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   ++lineNumber;
   action.reset();
   auto fail = [&](const std::string& message) {
-    error = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
+    error = shown(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
     return false;
   };
   if (line.find('\0') != std::string::npos) return fail("the line holds a NUL byte");

@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <cstdio>
+#include <iterator>
+
 #include "cp1251.h"
 
 namespace sim {
@@ -73,6 +76,81 @@ int hexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+bool isControlCharacter(char32_t codePoint) {
+  constexpr char32_t firstPrintable = 0x20, del = 0x7F, firstC1 = 0x80, pastC1 = 0xA0;
+  return codePoint < firstPrintable || codePoint == del || (codePoint >= firstC1 && codePoint < pastC1);
+}
+
+namespace {
+struct CodePointRange {
+  char32_t first, last;
+};
+// Sorted, for the binary search. The format characters are Unicode 15's category Cf whole.
+constexpr CodePointRange invisibleRanges[] = {
+    {0x00A0, 0x00A0},    // no-break space
+    {0x00AD, 0x00AD},    // soft hyphen
+    {0x034F, 0x034F},    // combining grapheme joiner
+    {0x0600, 0x0605},    // Arabic number signs
+    {0x061C, 0x061C},    // Arabic letter mark
+    {0x06DD, 0x06DD},    // Arabic end of ayah
+    {0x070F, 0x070F},    // Syriac abbreviation mark
+    {0x0890, 0x0891},    // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2},    // Arabic disputed end of ayah
+    {0x115F, 0x1160},    // Hangul fillers
+    {0x1680, 0x1680},    // Ogham space mark
+    {0x17B4, 0x17B5},    // Khmer inherent vowels
+    {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200F},    // the spaces of the punctuation block, zero-width characters, direction marks
+    {0x2028, 0x202F},    // line and paragraph separators, direction embeddings, narrow no-break space
+    {0x205F, 0x206F},    // medium mathematical space, word joiner, invisible operators, isolates
+    {0x2800, 0x2800},    // braille blank
+    {0x3000, 0x3000},    // ideographic space
+    {0x3164, 0x3164},    // Hangul filler
+    {0xFE00, 0xFE0F},    // variation selectors
+    {0xFEFF, 0xFEFF},    // byte order mark, zero-width no-break space
+    {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+    {0xFFF9, 0xFFFB},    // interlinear annotation
+    {0x110BD, 0x110BD},  // Kaithi number sign
+    {0x110CD, 0x110CD},  // Kaithi number sign above
+    {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
+    {0x1BCA0, 0x1BCA3},  // shorthand format controls
+    {0x1D173, 0x1D17A},  // musical symbol format controls
+    {0xE0001, 0xE0001},  // language tag
+    {0xE0020, 0xE007F},  // tag characters
+    {0xE0100, 0xE01EF},  // variation selectors supplement
+};
+
+constexpr bool inOrderAndApart(const CodePointRange* ranges, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (ranges[i].first > ranges[i].last || (i > 0 && ranges[i - 1].last >= ranges[i].first)) return false;
+  return true;
+}
+static_assert(inOrderAndApart(invisibleRanges, std::size(invisibleRanges)),
+              "the search needs the ranges sorted");
+}  // namespace
+
+bool isInvisibleCharacter(char32_t codePoint) {
+  std::size_t low = 0, high = std::size(invisibleRanges);
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (codePoint < invisibleRanges[middle].first)
+      high = middle;
+    else if (codePoint > invisibleRanges[middle].last)
+      low = middle + 1;
+    else
+      return true;
+  }
+  return false;
+}
+
+void appendEscapedBytes(std::string& out, const std::string& text, std::size_t at, std::size_t length) {
+  for (const std::size_t end = at + length; at < end; ++at) {
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(text[at])));
+    out += escaped;
+  }
 }
 
 }  // namespace sim

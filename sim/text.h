@@ -22,4 +22,15 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // The value of one hex digit, either case; -1 for any other character.
 int hexDigitValue(char c);
 
+// C0 (tab and line feed included), DEL and C1: a terminal takes them as commands, not as text.
+bool isControlCharacter(char32_t codePoint);
+
+// Characters a reader cannot see or cannot tell from a blank: every format character (category Cf),
+// every space but the plain one, the line and paragraph separators, and the fillers and selectors
+// that draw nothing.
+bool isInvisibleCharacter(char32_t codePoint);
+
+// Appends "\xNN" for each of the `length` bytes at text[at], NN in upper-case hex.
+void appendEscapedBytes(std::string& out, const std::string& text, std::size_t at, std::size_t length);
+
 }  // namespace sim

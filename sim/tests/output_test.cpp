@@ -165,6 +165,121 @@ TEST(HumanOutput, DialogBoxFitsItsWidestPart) {
             "└────────────────────┘\n");
 }
 
+// True when the only escape sequences are colour and intensity (ESC [ digits and semicolons m) and no
+// other control character but the line feed is left.
+bool onlyColourEscapes(const std::string& rendered) {
+  for (std::size_t at = 0; at < rendered.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(rendered[at]);
+    if (c == '\x1b') {
+      if (rendered.compare(at, 2, "\x1b[") != 0) return false;
+      for (at += 2;
+           at < rendered.size() && ((rendered[at] >= '0' && rendered[at] <= '9') || rendered[at] == ';');)
+        ++at;
+      if (at == rendered.size() || rendered[at] != 'm') return false;
+    } else if ((c < 0x20 && c != '\n') || c == 0x7F) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct HostileText {
+  const char* text;  // Windows-1251, as the plug-in hands it to the host
+  const char* chat;  // the chat line's text as shown
+  const char* sent;  // the same text sent to the server, as shown
+};
+
+// clang-format off
+const HostileText hostileTexts[] = {
+    {"Me\x1b[31mRED", "Me\\x1B[31mRED", "Me\\x1B[31mRED"},
+    {"hi\x1b]0;PWNED\x07there", "hi\\x1B]0;PWNED\\x07there", "hi\\x1B]0;PWNED\\x07there"},
+    {"abc\b\bXY", "abc\\x08\\x08XY", "abc\\x08\\x08XY"},
+    {"one\ntwo\r\n", "one\\x0Atwo\\x0D\\x0A", "one\\x0Atwo\\x0D\\x0A"},
+    {"del\x7f", "del\\x7F", "del\\x7F"},
+    {"\x1b" "c\x1b[2J\x1b[H", "\\x1Bc\\x1B[2J\\x1B[H", "\\x1Bc\\x1B[2J\\x1B[H"},
+    // The client draws a chat line's tabs and tags; a line for the server keeps them as they are.
+    {"a\tb", "a       b", "a\\x09b"},
+    {"{FF0000}red\x1b", "red\\x1B", "{FF0000}red\\x1B"},
+    // A control character is never part of a tag, and a tag beside one still recolours.
+    {"{FF\x1b" "000}x", "{FF\\x1B000}x", "{FF\\x1B000}x"},
+    {"\x1b{00FF00}x", "\\x1Bx", "\\x1B{00FF00}x"},
+    {"\xC2\xE0\xF1\xFF\x1b", "Вася\\x1B", "Вася\\x1B"},
+};
+// clang-format on
+
+TEST(HumanOutput, ControlCharactersAreShownNotSent) {
+  for (const HostileText& hostile : hostileTexts) {
+    SCOPED_TRACE(hostile.chat);
+    HostEvent sent(HostEvent::Kind::sent);
+    sent.text = hostile.text;
+    HostEvent command(HostEvent::Kind::command);
+    command.text = hostile.text;
+    const HostEvent line = chat(0, 0xFFFFFFFF, hostile.text);
+    EXPECT_EQ(sim::renderEvent(line, plain), std::string("[00:00.000] ") + hostile.chat + "\n");
+    EXPECT_EQ(sim::renderEvent(sent, plain),
+              std::string("[00:00.000] sent to the server: ") + hostile.sent + "\n");
+    EXPECT_EQ(sim::renderEvent(command, {false, true, false}),
+              std::string("[00:00.000] command \"") + hostile.sent + "\" registered\n");
+    // At a terminal the same letters, the escapes dim, and no control character of the text.
+    for (const HostEvent& event : {line, sent, command}) {
+      const std::string atTerminal = sim::renderEvent(event, {false, true, true});
+      EXPECT_TRUE(onlyColourEscapes(atTerminal)) << atTerminal;
+      EXPECT_EQ(withoutEscapes(atTerminal), sim::renderEvent(event, {false, true, false}));
+    }
+  }
+  // NUL, which a C string of the plug-in cannot hold but the host's record can.
+  EXPECT_EQ(sim::renderColoredText(std::string("a\0b", 3), -1, false), "a\\x00b");
+}
+
+TEST(HumanOutput, ShownControlCharacterIsDimAndKeepsTheColour) {
+  EXPECT_EQ(sim::renderColoredText("a\x1b"
+                                   "b",
+                                   0xFF0000, true),
+            "\x1b[38;2;255;0;0ma\x1b[2m\\x1B\x1b[22mb\x1b[0m");
+  EXPECT_EQ(sim::renderLiteralText("a\rb", true), "a\x1b[2m\\x0D\x1b[22mb");
+  EXPECT_EQ(sim::renderLiteralText("plain", true), "plain");
+}
+
+TEST(HumanOutput, C1AndBytesThatAreNotUtf8AreShownByTheirBytes) {
+  // No Windows-1251 byte decodes to these; a text that reached the renderer otherwise would show them.
+  for (bool color : {false, true}) {
+    EXPECT_EQ(withoutEscapes(sim::renderColoredText("a\xC2\x9B"
+                                                    "b\xC2\x80\xC2\x9F",
+                                                    -1, color)),
+              "a\\xC2\\x9Bb\\xC2\\x80\\xC2\\x9F");
+    EXPECT_EQ(withoutEscapes(sim::renderColoredText("a\xFF"
+                                                    "b\xE2\x82",
+                                                    -1, color)),
+              "a\\xFFb\\xE2\\x82");
+    EXPECT_EQ(withoutEscapes(sim::renderLiteralText("\xC2\x85\xC0\x80", color)), "\\xC2\\x85\\xC0\\x80");
+    EXPECT_TRUE(onlyColourEscapes(sim::renderColoredText("\xC2\x9B\xFF", -1, color)));
+  }
+  // Letters past the control characters stay as they are.
+  EXPECT_EQ(sim::renderColoredText("\xC2\xA0\xD0\x96\xE2\x82\xAC", -1, false),
+            "\xC2\xA0\xD0\x96\xE2\x82\xAC");
+}
+
+TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
+  // A line feed splits the text into rows, as in the client; anything else is shown where it stands.
+  const HostEvent board = dialog("Top\x1b]0;PWNED\x07",
+                                 "Me\x1b[31mRED\t1\nA\rB\n\x08\x08\x7f\n{FF\x1b"
+                                 "000}",
+                                 "\x1b", "OK\r");
+  const std::string plainBox = sim::renderDialogBox(board, false);
+  EXPECT_EQ(plainBox,
+            "┌─ Top\\x1B]0;PWNED\\x07 ─┐\n"
+            "│ Me\\x1B[31mRED   1     │\n"
+            "│ A\\x0DB                │\n"
+            "│ \\x08\\x08\\x7F          │\n"
+            "│ {FF\\x1B000}           │\n"
+            "├───────────────────────┤\n"
+            "│   [\\x1B]  [OK\\x0D]    │\n"
+            "└───────────────────────┘\n");
+  const std::string coloredBox = sim::renderDialogBox(board, true);
+  EXPECT_TRUE(onlyColourEscapes(coloredBox)) << coloredBox;
+  EXPECT_EQ(withoutEscapes(coloredBox), plainBox);
+}
+
 TEST(HumanOutput, ColourOnlyAtATerminalWithoutNoColor) {
   EXPECT_TRUE(sim::wantsColor(false, true, nullptr));
   EXPECT_FALSE(sim::wantsColor(false, true, ""));

@@ -64,18 +64,23 @@ const BadScript badScripts[] = {
     {"player 0x10 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"0x10\""},
     {"player 99999999999999999999 Bob",
      "s.session:1: ID must be a number from 0 to 65535, not \"99999999999999999999\""},
+    // No minus sign where the range has no negative numbers, not even before a zero.
+    {"player -0 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-0\""},
+    // 2^64 + 1, which a 64-bit count would wrap round to 1.
+    {"player 18446744073709551617 Bob",
+     "s.session:1: ID must be a number from 0 to 65535, not \"18446744073709551617\""},
     {"player 3 Bob FFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFF\""},
     {"player 3 Bob FFGGFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFGGFFFF\""},
     {"player 3 Bob\xF0\x9F\x98\x80",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
     {"player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
     {"player 3 Bob\xC2\x9B", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x9B (U+009B)"},
-    {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8"},
-    {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8"},  // an overlong NUL
-    {"player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8"},  // an overlong A
-    {"player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8"},  // an overlong A in three bytes
-    {"player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8"},  // a surrogate, U+D800
-    {"player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8"},  // U+110000
+    {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8: \"B\\xFF\\xFEob\""},
+    {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\xC0\\x80ob\""},  // an overlong NUL
+    {"player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\x81lice\""},  // an overlong A
+    {"player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x81\\x81\""},  // an overlong A in three bytes
+    {"player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xA0\\x80\""},  // a surrogate, U+D800
+    {"player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF4\\x90\\x80\\x80\""},  // U+110000
 
     {"leave", "s.session:1: too few words: expected \"leave ID\""},
     {"leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
@@ -83,6 +88,10 @@ const BadScript badScripts[] = {
     {"game", "s.session:1: too few words: expected \"game none|STATE\""},
     {"game nine",
      "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"nine\""},
+    {"game -", "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"-\""},
+    {"game -18446744073709551617",
+     "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not "
+     "\"-18446744073709551617\""},
     {"game 2147483648",
      "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"2147483648\""},
     {"samp yes", "s.session:1: samp takes \"on\" or \"off\", not \"yes\""},
@@ -91,6 +100,8 @@ const BadScript badScripts[] = {
     {"wait", "s.session:1: too few words: expected \"wait MS\""},
     {"wait -5", "s.session:1: MS must be a number from 0 to 4294967295, not \"-5\""},
     {"wait 4294967296", "s.session:1: MS must be a number from 0 to 4294967295, not \"4294967296\""},
+    {"wait 18446744073709551617",
+     "s.session:1: MS must be a number from 0 to 4294967295, not \"18446744073709551617\""},
     {"wait 4294967295\nwait 0\nwait 1",
      "s.session:3: the waits add up to 4294967296 ms, past the end of the host's clock at 4294967295 ms"},
 
@@ -112,7 +123,29 @@ const BadScript badScripts[] = {
     {"type# a comment", "s.session:1: too few words: expected \"type TEXT...\""},
     {"type   # #1", "s.session:1: too few words: expected \"type TEXT...\""},
     {"type gg \xF0\x9F\x98\x80", "s.session:1: TEXT has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
-    {"type \xE2\x82", "s.session:1: TEXT is not valid UTF-8"},
+    {"type \xE2\x82", "s.session:1: TEXT is not valid UTF-8: \"\\xE2\\x82\""},
+
+    // What cannot be seen, or looks like a blank, is shown by its code point.
+    {"player\xC2\xA0" "1 Bob", "s.session:1: unknown action \"player<U+00A0>1\""},
+    {"start\n\xEF\xBB\xBF" "frame", "s.session:2: unknown action \"<U+FEFF>frame\""},
+    {"sa\xC2\xADmp on", "s.session:1: unknown action \"sa<U+00AD>mp\""},
+    {"samp\xE3\x80\x80on", "s.session:1: unknown action \"samp<U+3000>on\""},
+    {"samp o\xE2\x80\xAEn", "s.session:1: samp takes \"on\" or \"off\", not \"o<U+202E>n\""},
+    {"samp \xF3\xA0\x80\x81on", "s.session:1: samp takes \"on\" or \"off\", not \"<U+E0001>on\""},
+    {"wait 1\xE2\x80\x8B", "s.session:1: MS must be a number from 0 to 4294967295, not \"1<U+200B>\""},
+    {"player 3 Bo\xE2\x80\x8B" "b", "s.session:1: NAME has a letter that Windows-1251 lacks: U+200B"},
+    {"type gg\xE2\x81\xA0wp", "s.session:1: TEXT has a letter that Windows-1251 lacks: U+2060"},
+    // A long word is cut to 40 letters between the quotes, with its size; an escape is never cut.
+    {"abcdefghijklmnopqrstuvwxyz0123456789ABCD",
+     "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""},
+    {"abcdefghijklmnopqrstuvwxyz0123456789ABCDE",
+     "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABC…\" (41 bytes)"},
+    {"\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B",
+     "s.session:1: unknown action \"\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B…\" (12 bytes)"},
+    // The bad bytes of a long word are shown with the letters around them.
+    {"player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "s.session:1: NAME is not valid UTF-8: "
+     "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
 
 };
 // clang-format on
@@ -133,6 +166,25 @@ TEST(SessionScript, NulByteInsideALineIsRefused) {
   std::string error;
   EXPECT_FALSE(sim::parseSession(std::string("start\nframe\0 2\n", 15), "s.session", actions, error));
   EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+}
+
+TEST(SessionScript, HugeWordGivesAShortError) {
+  const std::string word(5000000, 'a');
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession(word, "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:1: unknown action \"" + std::string(39, 'a') + "…\" (5000000 bytes)");
+  // The bad byte at its end is what the error shows.
+  EXPECT_FALSE(sim::parseSession("player 1 " + word + "\xFF", "s.session", actions, error));
+  EXPECT_EQ(error,
+            "s.session:1: NAME is not valid UTF-8: \"…" + std::string(16, 'a') + "\\xFF\" (5000001 bytes)");
+}
+
+TEST(SessionScript, SourceNameIsShownLikeTheScript) {
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession("dance", "a\x1B]0;PWNED\x07\xC2\xA0.session", actions, error));
+  EXPECT_EQ(error, "a\\x1B]0;PWNED\\x07<U+00A0>.session:1: unknown action \"dance\"");
 }
 
 TEST(SessionScript, OptionalWordsTakeTheirDefaults) {
