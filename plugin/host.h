@@ -1,7 +1,9 @@
-// Our declarations of the host's interface: the loader's classes that reach the game, the client and
-// its network layer. Written from what the plug-in uses, nothing more. The host implements every
-// member function; the plug-in only calls them. The simulated host implements them for tests and for
-// the session player.
+// The host's interface: the loader's classes that reach the game, the client and its network layer,
+// and the few names of our own that the plug-in uses with them. The classes are declared here by us,
+// from what the plug-in uses and nothing more; the game build compiles against the loader's own
+// header instead (CORVANE_HOST_HEADER, from the loader's SDK), and nothing else in the plug-in
+// changes. The host implements every member function; the plug-in only calls them. The simulated host
+// implements them for tests and for the session player.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,14 @@
 #include <string>
 
 #include "platform.h"
+
+// Values the plug-in compares with or passes to the host, by our names.
+constexpr int gameStatePlaying = 9;  // the game's state while a game is being played
+constexpr int dialogStyleList = 2;   // the host's dialog style of a list
+
+#if defined(CORVANE_HOST_HEADER)
+#include CORVANE_HOST_HEADER
+#else  // our declarations, from here to "#endif  // our declarations"; tests/host_seam.cmake copies them
 
 // On Windows the classes live in the host's DLL: the plug-in imports them, the host exports them.
 #if defined(_WIN32)
@@ -20,9 +30,6 @@
 #else
 #define CORVANE_HOST_API
 #endif
-
-// The game's state while a game is being played.
-constexpr int gameStatePlaying = 9;
 
 class CGame {
  public:
@@ -43,9 +50,6 @@ class CORVANE_HOST_API stDialogInfo {
   void ShowDialog(uint16_t id, int style, const char* caption, const char* text, const char* button1,
                   const char* button2);
 };
-
-// The host's dialog style of a list.
-constexpr int dialogStyleList = 2;
 
 class CORVANE_HOST_API stPlayerPool {
  public:
@@ -83,13 +87,9 @@ enum RakNetScriptHookType : int {
   rakHookIncomingRpc = 2,
 };
 
-using RakNetHook = bool (*)(stRakNetHookParams*);
-using ChatCommandHandler = void (*)(std::string);
-using FrameCallback = void (*)();
-
 class CORVANE_HOST_API SFRakNet {
  public:
-  bool registerRakNetCallback(RakNetScriptHookType kind, RakNetHook hook);
+  bool registerRakNetCallback(RakNetScriptHookType kind, bool (*hook)(stRakNetHookParams*));
 };
 
 class CORVANE_HOST_API SFRender {
@@ -101,7 +101,7 @@ class CORVANE_HOST_API SFRender {
 class CORVANE_HOST_API SFSAMP {
  public:
   bool IsInitialized();
-  bool registerChatCommand(std::string name, ChatCommandHandler handler);
+  bool registerChatCommand(std::string name, void (*handler)(std::string));
   stChatInfo* getChat();
   stDialogInfo* getDialog();
   stPlayerPool* getPlayers();
@@ -109,7 +109,7 @@ class CORVANE_HOST_API SFSAMP {
 
 class CORVANE_HOST_API SAMPFUNCS {
  public:
-  bool initPlugin(FrameCallback onFrame, HINSTANCE module);
+  bool initPlugin(void (*onFrame)(), HINSTANCE module);
   SFSAMP* getSAMP();
   SFRakNet* getRakNet();
   SFRender* getRender();
@@ -124,3 +124,10 @@ static_assert(offsetof(stRakNetHookParams, packetId) == 4, "hook params: id at 4
 static_assert(offsetof(stPlayerPool, localPlayerId) == 4, "player pool: local ID at 4");
 static_assert(sizeof(SAMPFUNCS) == 4, "the host object is one 32-bit field");
 #endif
+
+#endif  // our declarations
+
+// The plug-in's names for the callbacks it hands the host.
+using RakNetHook = bool (*)(stRakNetHookParams*);
+using ChatCommandHandler = void (*)(std::string);
+using FrameCallback = void (*)();

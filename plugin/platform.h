@@ -5,6 +5,11 @@
 
 #if defined(_WIN32)
 
+// Visual C++'s windows.h would otherwise define min and max as macros, which break std::min and
+// std::max; mingw's defines them for C only.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <process.h>
 #include <windows.h>
 

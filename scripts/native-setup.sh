@@ -1,5 +1,5 @@
 # Sourced by the top-level commands: installs what a fresh Debian machine lacks for the native build,
-# then configures and builds it in build/.
+# then configures and builds it in build/ (the native preset, in CMakePresets.json).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,5 +20,4 @@ declare -A wanted=(
 install_packages "the native build" wanted
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$repo/build" -j "$jobs"
+(cd "$repo" && cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build and its tests: installs what a fresh Debian 12 machine lacks (mingw-w64 for
 # 32-bit Windows, Wine), builds Corvane.sf, the host DLL, the unit tests and corvane-sim.exe in
-# build-windows/, and runs the tests under Wine through CTest.
+# build-windows/ (the windows preset, in CMakePresets.json), and runs the tests under Wine through CTest.
+# This Corvane.sf is for the simulated host, not for the game.
 #   bash scripts/test-windows.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -30,8 +31,11 @@ install_packages "the Windows build" wanted
 
 jobs=$(nproc 2>/dev/null || echo 2)
 prefix="$build/wine"
-cmake -S "$repo" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-i686.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DCORVANE_WINEPREFIX="$prefix" >/dev/null
+cd "$repo"
+# The build preset knows the preset's own folder only; another folder is built by name.
+build_from=(--preset windows)
+[ "$build" = "$(realpath -m "$repo/build-windows")" ] || build_from=("$build")
+cmake --preset windows -B "$build" -DCORVANE_WINEPREFIX="$prefix" >/dev/null
 
 # The build's Wine prefix, made once before the tests start in parallel: programs started while a
 # prefix is still being made race for it. No Mono or Gecko: the tests need neither, and a new prefix
@@ -44,7 +48,7 @@ if [ ! -f "$prefix/system.reg" ]; then
   wineserver -w
 fi
 
-cmake --build "$build" -j "$jobs"
+cmake --build "${build_from[@]}" -j "$jobs"
 
 status=0
 ctest --test-dir "$build" -j "$jobs" --timeout 600 --output-on-failure </dev/null || status=$?

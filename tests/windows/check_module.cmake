@@ -3,9 +3,10 @@
 # which runs the static initialisers and then our DllMain.
 #
 #   cmake -DMODULE=Corvane.sf -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm
-#         -DHOST_DLL=corvane-simhost.dll -P check_module.cmake
+#         -DHOST_DLL=corvane-simhost.dll [-DLINKED=linked/Corvane.sf -DOBJCOPY=...] -P check_module.cmake
 #
-# It reads the symbol table, so it checks the module as linked, before anything strips it.
+# It reads the symbol table. A stripped MODULE has none: LINKED is then the module as linked, before
+# stripping, whose symbols are read once it is shown to hold the same image as MODULE.
 cmake_minimum_required(VERSION 3.20)
 
 foreach(required MODULE OBJDUMP NM HOST_DLL)
@@ -28,6 +29,43 @@ function(run output_variable)
 endfunction()
 
 run(headers ${OBJDUMP} -f -p ${MODULE})
+
+# Where the symbols come from: MODULE itself, or the module as linked when MODULE is its stripped copy.
+set(symbol_source ${MODULE})
+if(DEFINED LINKED)
+  if(NOT DEFINED OBJCOPY)
+    message(FATAL_ERROR "check_module.cmake needs -DOBJCOPY=... with -DLINKED=...")
+  endif()
+  execute_process(COMMAND ${NM} ${MODULE} OUTPUT_VARIABLE _ ERROR_VARIABLE nm_errors RESULT_VARIABLE _)
+  if(NOT nm_errors MATCHES "no symbols")
+    fail("is not stripped: it still has a symbol table")
+  endif()
+  # Stripping rewrites the headers' time stamp and drops the symbols and the debug sections; what the
+  # loader maps, the sections and the entry point, must be untouched.
+  run(linked_headers ${OBJDUMP} -f -p ${LINKED})
+  foreach(field ImageBase AddressOfEntryPoint)
+    string(REGEX MATCH "${field}[ \t]+[0-9a-fA-F]+" shipped_value "${headers}")
+    string(REGEX MATCH "${field}[ \t]+[0-9a-fA-F]+" linked_value "${linked_headers}")
+    if(shipped_value STREQUAL "" OR NOT shipped_value STREQUAL linked_value)
+      fail("${field} differs from the module as linked: \"${shipped_value}\", \"${linked_value}\"")
+    endif()
+  endforeach()
+  set(images "")
+  foreach(file ${MODULE} ${LINKED})
+    string(MD5 key "${file}")
+    set(image ${LINKED}.${key}.image)
+    run(_ ${OBJCOPY} -O binary ${file} ${image})
+    file(SHA256 ${image} image_hash)
+    file(REMOVE ${image})
+    list(APPEND images ${image_hash})
+  endforeach()
+  list(GET images 0 shipped_image)
+  list(GET images 1 linked_image)
+  if(NOT shipped_image STREQUAL linked_image)
+    fail("its sections differ from those of the module as linked, ${LINKED}")
+  endif()
+  set(symbol_source ${LINKED})
+endif()
 
 # The machine and the kind of image.
 if(NOT headers MATCHES "file format pei-i386")
@@ -75,7 +113,7 @@ if(image_base STREQUAL "" OR entry_rva STREQUAL "")
 else()
   math(EXPR entry_address "0x${image_base} + 0x${entry_rva}" OUTPUT_FORMAT HEXADECIMAL)
 
-  run(symbols ${NM} ${MODULE})
+  run(symbols ${NM} ${symbol_source})
   string(REGEX MATCH "([0-9a-f]+) T _DllMainCRTStartup@12\n" _ "${symbols}")
   set(startup_address "${CMAKE_MATCH_1}")
   if(startup_address STREQUAL "")
@@ -90,12 +128,12 @@ else()
     fail("no DllMain with C linkage and WINAPI (_DllMain@12)")
   endif()
 
-  run(startup ${OBJDUMP} -d --disassemble=___DllMainCRTStartup ${MODULE})
+  run(startup ${OBJDUMP} -d --disassemble=___DllMainCRTStartup ${symbol_source})
   if(NOT startup MATCHES "call +[0-9a-f]+ <_DllMain@12>")
     fail("the runtime's DLL start-up does not call DllMain")
   endif()
   # DllMain's own block of the listing: from its label to the blank line after it.
-  run(listing ${OBJDUMP} -d --disassemble=_DllMain@12 ${MODULE})
+  run(listing ${OBJDUMP} -d --disassemble=_DllMain@12 ${symbol_source})
   set(dll_main "")
   string(FIND "${listing}" "<_DllMain@12>:" dll_main_start)
   if(NOT dll_main_start EQUAL -1)
@@ -113,5 +151,9 @@ string(REPLACE ";" ", " import_text "${imports}")
 if(failures)
   message(FATAL_ERROR "${MODULE}:${failures}")
 endif()
-message(STATUS "${MODULE}: PE32 i386 DLL, ${module_bytes} bytes, entry DllMainCRTStartup at "
+set(stripped "")
+if(DEFINED LINKED)
+  set(stripped ", stripped (symbols read from ${LINKED})")
+endif()
+message(STATUS "${MODULE}: PE32 i386 DLL, ${module_bytes} bytes${stripped}, entry DllMainCRTStartup at "
                "${entry_address}, imports ${import_text}")

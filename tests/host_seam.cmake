@@ -1,0 +1,82 @@
+# The seam to the loader's own header: a second build of the plug-in, its host and its tests, with
+# CORVANE_HOST_INCLUDE_DIR and CORVANE_HOST_HEADER naming a stand-in for the loader's SDK. The
+# stand-in is a copy of our declarations from plugin/host.h under another name. First it holds only an
+# #error, and the build must stop on it: the header is really read through the settings. Then it holds
+# the copy, and the build must succeed without our own declarations (both at once would define every
+# class twice) and the plug-in's tests must pass against it.
+#
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
+#         [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P host_seam.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "host_seam.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+set(sdk ${WORK_DIR}/loader-sdk/include)
+set(standin ${sdk}/standin/loader.h)
+set(build ${WORK_DIR}/build)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${sdk}/standin)
+
+function(run description)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  set(status "${status}" PARENT_SCOPE)
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+function(must_succeed description)
+  run("${description}" ${ARGN})
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${description} failed (${status}):\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+set(reached "the header named by CORVANE_HOST_HEADER was read")
+file(WRITE ${standin} "#error \"${reached}\"\n")
+
+must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
+             -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+             "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
+             -DCORVANE_HOST_INCLUDE_DIR=${sdk} -DCORVANE_HOST_HEADER=standin/loader.h)
+
+set(tests core_tests plugin_tests)
+run("building against the #error" ${CMAKE_COMMAND} --build ${build} --target corvane_core)
+if(status EQUAL 0 OR NOT output MATCHES "${reached}")
+  message(FATAL_ERROR "The build did not read the header named by CORVANE_HOST_HEADER (${standin}):\n${output}")
+endif()
+
+# The copy: the lines between the marks in host.h, nothing added.
+file(READ ${SOURCE_DIR}/plugin/host.h host_h)
+set(first_mark "\n#else  // our declarations")
+set(last_mark "\n#endif  // our declarations\n")
+string(FIND "${host_h}" "${first_mark}" first)
+string(FIND "${host_h}" "${last_mark}" last)
+string(FIND "${host_h}" "${first_mark}" first_again REVERSE)
+string(FIND "${host_h}" "${last_mark}" last_again REVERSE)
+if(first EQUAL -1 OR last EQUAL -1 OR NOT first EQUAL first_again OR NOT last EQUAL last_again OR last LESS first)
+  message(FATAL_ERROR "plugin/host.h must hold its declarations between one \"${first_mark}\" line "
+                      "and one \"${last_mark}\" line")
+endif()
+math(EXPR first_line "${first} + 1")
+string(SUBSTRING "${host_h}" ${first_line} -1 from_first)
+string(FIND "${from_first}" "\n" first_line_length)
+math(EXPR begin "${first_line} + ${first_line_length} + 1")
+math(EXPR length "${last} + 1 - ${begin}")
+string(SUBSTRING "${host_h}" ${begin} ${length} declarations)
+if(NOT declarations MATCHES "class CORVANE_HOST_API SAMPFUNCS")
+  message(FATAL_ERROR "the text between the marks in plugin/host.h holds no declarations:\n${declarations}")
+endif()
+file(WRITE ${standin} "${declarations}")
+
+must_succeed("building ${tests} against the copy" ${CMAKE_COMMAND} --build ${build} --parallel 2 --target ${tests})
+foreach(test IN LISTS tests)
+  must_succeed("${test} against the copy" ${build}/bin/${test} --gtest_brief=1)
+  if(NOT output MATCHES "\\[  PASSED  \\] [1-9][0-9]* tests?\\.")
+    message(FATAL_ERROR "${test} ran no test against the copy:\n${output}")
+  endif()
+  message(STATUS "${test} against ${standin}: passed")
+endforeach()
