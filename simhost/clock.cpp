@@ -24,6 +24,7 @@ struct SimThread {
   void (*routine)(void*) = nullptr;
   void* argument = nullptr;
   std::condition_variable wake;
+  pthread_t handle{};
 };
 
 std::mutex clockLock;
@@ -72,7 +73,6 @@ namespace simhost {
 
 void resetClock() {
   std::lock_guard<std::mutex> guard(clockLock);
-  threads.remove_if([](const SimThread& thread) { return thread.state == SimThread::State::ended; });
   now = 0;
 }
 
@@ -104,11 +104,20 @@ void runOutSleepers() {
           anySleeping = true;
           if (thread.wakeAt > latest) latest = thread.wakeAt;
         }
-      if (!anySleeping) return;
+      if (!anySleeping) break;
       latest -= now;
     }
     advanceClock(uint32_t(latest));
   }
+  // Every thread has ended; each is waited for until it is gone, so that none is still on its way out
+  // when the module is unloaded or the process ends (under Wine, a process that ends while one of its
+  // threads is still exiting can be killed).
+  std::list<SimThread> ended;
+  {
+    std::lock_guard<std::mutex> guard(clockLock);
+    ended.splice(ended.end(), threads);
+  }
+  for (SimThread& thread : ended) pthread_join(thread.handle, nullptr);
 }
 
 void WINAPI sleepOnClock(DWORD milliseconds) {
@@ -130,17 +139,15 @@ uintptr_t __cdecl beginThreadOnClock(void(__cdecl* routine)(void*), unsigned sta
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
-  pthread_t handle;
-  const int failed = pthread_create(&handle, &attributes, threadStart, &thread);
+  const int failed = pthread_create(&thread.handle, &attributes, threadStart, &thread);
   pthread_attr_destroy(&attributes);
   if (failed != 0) {
     threads.pop_back();
     return uintptr_t(-1);
   }
   waitUntilNotRunning(lock, thread);
-  return uintptr_t(handle);
+  return uintptr_t(thread.handle);
 }
 
 void __cdecl endThreadOnClock() {

@@ -69,7 +69,8 @@ CORVANE_SIM_API void typeLine(const std::string& line);
 // and thread start and end run on it (on Windows the loader points the module's imports at them).
 CORVANE_SIM_API void advanceClock(uint32_t milliseconds);
 CORVANE_SIM_API uint32_t clockNow();
-// Advances the clock until no thread sleeps on it any more; a module must not be unloaded before.
+// Advances the clock until no thread sleeps on it any more, and waits until every thread started on it
+// is gone; a module must not be unloaded before.
 CORVANE_SIM_API void runOutSleepers();
 
 // Everything recorded since reset, in order; safe while the plug-in's thread writes.
