@@ -146,6 +146,8 @@ uintptr_t __cdecl beginThreadOnClock(void(__cdecl* routine)(void*), unsigned sta
     threads.pop_back();
     return uintptr_t(-1);
   }
+  // This also keeps clear of Wine's fault at process end, which kills a process whose thread is still
+  // being set up: from here on the new thread runs our code.
   waitUntilNotRunning(lock, thread);
   return uintptr_t(thread.handle);
 }
