@@ -1,6 +1,7 @@
 // The Windows calls the plug-in makes: the DLL entry point's types, Sleep, and the runtime's thread
-// start and end. On Windows they are the real ones. Elsewhere they are ours, implemented by the
-// simulated host on its own clock, so a session runs the same way every time.
+// start and end. On Windows they are the system's, imported from kernel32 and msvcrt (the simulated
+// host's loader points those imports at its own clock). Elsewhere they are declared here and the
+// simulated host implements them on its clock, so a session runs the same way every time.
 #pragma once
 
 #if defined(_WIN32)
@@ -16,9 +17,10 @@
 // The loader finds DllMain by its C name.
 #define CORVANE_ENTRY extern "C"
 
-// Once started, the module must stay loaded for the life of the process: the host keeps its callbacks,
-// which nothing unregisters, and the greeting thread sleeps in its code. mingw's runtime, unlike
-// Visual C++'s, takes no reference on the module for a thread it starts, so the module pins itself.
+// Once started, the module must stay loaded for the life of the process: the game's loader keeps its
+// callbacks, which nothing unregisters, and the greeting thread sleeps in its code. mingw's runtime,
+// unlike Visual C++'s, takes no reference on the module for a thread it starts, so the module pins
+// itself. (The simulated host runs the threads out before unloading, but the game's loader does not.)
 inline void keepModuleLoaded(const void* anyAddressInModule) {
   HMODULE self;
   GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,

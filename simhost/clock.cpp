@@ -1,93 +1,17 @@
-// The host's clock and, off Windows, the platform calls the plug-in makes (Sleep and the runtime's
-// thread start and end), all on a simulated clock: a session then runs the same way every time.
+// The host's clock, and the platform calls the plug-in makes (Sleep and the runtime's thread start and
+// end), all on a simulated clock: a session then runs the same way every time, on every platform.
+// Off Windows the plug-in links against them by their system names; on Windows the host's loader
+// points the module's imports of the system's at them (module.cpp).
+#include <pthread.h>
+
+#include <condition_variable>
 #include <cstdint>
+#include <list>
+#include <mutex>
 
 #include "host.h"
 #include "simhost.h"
 #include "simhost_internal.h"
-
-#if defined(_WIN32)
-
-#include <tlhelp32.h>
-
-#include <algorithm>
-#include <mutex>
-#include <vector>
-
-namespace {
-
-ULONGLONG startedAt = GetTickCount64();
-
-// Wine kills a process outright when it ends while one of its threads is still starting: the thread
-// takes the end-of-process signal before it is set up, faults, and the process dies of SIGSEGV
-// (seen with the greeting thread in sessions that end right after start-up). A thread has started
-// once it has called this library's entry point; the threads that were there before the library
-// count as started.
-std::mutex startedLock;
-std::vector<DWORD> startedThreads;
-
-void noteStarted(DWORD thread) {
-  std::lock_guard<std::mutex> guard(startedLock);
-  startedThreads.push_back(thread);
-}
-
-void noteEnded(DWORD thread) {
-  std::lock_guard<std::mutex> guard(startedLock);
-  startedThreads.erase(std::remove(startedThreads.begin(), startedThreads.end(), thread),
-                       startedThreads.end());
-}
-
-bool hasStarted(DWORD thread) {
-  std::lock_guard<std::mutex> guard(startedLock);
-  return std::find(startedThreads.begin(), startedThreads.end(), thread) != startedThreads.end();
-}
-
-template <typename Visit>
-void forEachThreadOfThisProcess(Visit visit) {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof entry;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) visit(entry.th32ThreadID);
-  CloseHandle(snapshot);
-}
-
-bool someThreadIsStarting() {
-  bool starting = false;
-  forEachThreadOfThisProcess([&starting](DWORD thread) { starting = starting || !hasStarted(thread); });
-  return starting;
-}
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) forEachThreadOfThisProcess(noteStarted);
-  if (reason == DLL_THREAD_ATTACH) noteStarted(GetCurrentThreadId());
-  if (reason == DLL_THREAD_DETACH) noteEnded(GetCurrentThreadId());  // its ID may be given out again
-  return TRUE;
-}
-
-namespace simhost {
-void resetClock() { startedAt = GetTickCount64(); }
-uint32_t clockNow() { return uint32_t(GetTickCount64() - startedAt); }
-void advanceClock(uint32_t milliseconds) { Sleep(milliseconds); }
-
-// The plug-in's threads sleep on the real clock, which nobody can hurry; but a thread that is still
-// starting is waited for, for a second at most, so that the process can end safely.
-void runOutSleepers() {
-  constexpr int waitsAtMost = 1000;
-  for (int wait = 0; wait < waitsAtMost && someThreadIsStarting(); ++wait) Sleep(1);
-}
-}  // namespace simhost
-
-#else
-
-#include <pthread.h>
-
-#include <condition_variable>
-#include <list>
-#include <mutex>
 
 namespace {
 
@@ -100,6 +24,7 @@ struct SimThread {
   void (*routine)(void*) = nullptr;
   void* argument = nullptr;
   std::condition_variable wake;
+  pthread_t handle{};
 };
 
 std::mutex clockLock;
@@ -148,7 +73,6 @@ namespace simhost {
 
 void resetClock() {
   std::lock_guard<std::mutex> guard(clockLock);
-  threads.remove_if([](const SimThread& thread) { return thread.state == SimThread::State::ended; });
   now = 0;
 }
 
@@ -180,16 +104,23 @@ void runOutSleepers() {
           anySleeping = true;
           if (thread.wakeAt > latest) latest = thread.wakeAt;
         }
-      if (!anySleeping) return;
+      if (!anySleeping) break;
       latest -= now;
     }
     advanceClock(uint32_t(latest));
   }
+  // Every thread has ended; each is waited for until it is gone, so that none is still on its way out
+  // when the module is unloaded or the process ends (under Wine, a process that ends while one of its
+  // threads is still exiting can be killed).
+  std::list<SimThread> ended;
+  {
+    std::lock_guard<std::mutex> guard(clockLock);
+    ended.splice(ended.end(), threads);
+  }
+  for (SimThread& thread : ended) pthread_join(thread.handle, nullptr);
 }
 
-}  // namespace simhost
-
-void Sleep(DWORD milliseconds) {
+void WINAPI sleepOnClock(DWORD milliseconds) {
   // A thread the host did not start through us (the session's own) just moves the clock on.
   if (self == nullptr) return simhost::advanceClock(milliseconds);
   std::unique_lock<std::mutex> lock(clockLock);
@@ -200,7 +131,7 @@ void Sleep(DWORD milliseconds) {
   self->wake.wait(lock, [] { return self->state == SimThread::State::running; });
 }
 
-uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* argument) {
+uintptr_t __cdecl beginThreadOnClock(void(__cdecl* routine)(void*), unsigned stackSize, void* argument) {
   std::unique_lock<std::mutex> lock(clockLock);
   SimThread& thread = threads.emplace_back();
   thread.routine = routine;
@@ -208,22 +139,40 @@ uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* 
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
-  pthread_t handle;
-  const int failed = pthread_create(&handle, &attributes, threadStart, &thread);
+  const int failed = pthread_create(&thread.handle, &attributes, threadStart, &thread);
   pthread_attr_destroy(&attributes);
   if (failed != 0) {
     threads.pop_back();
     return uintptr_t(-1);
   }
+  // This also keeps clear of Wine's fault at process end, which kills a process whose thread is still
+  // being set up: from here on the new thread runs our code.
   waitUntilNotRunning(lock, thread);
-  return uintptr_t(handle);
+  return uintptr_t(thread.handle);
 }
 
-void _endthread() {
-  // Unwinds the thread's frames, the routine's first.
+void __cdecl endThreadOnClock() {
+#if defined(_WIN32)
+  // mingw's pthread_exit leaves by a long jump, which runs no destructors: the end is marked here, and
+  // no code of the module runs on this thread after it.
+  markEnded();
   pthread_exit(nullptr);
+  __builtin_unreachable();  // mingw does not declare it noreturn
+#else
+  // Unwinds the thread's frames, the routine's first; the end is marked once they are gone.
+  pthread_exit(nullptr);
+#endif
 }
 
+}  // namespace simhost
+
+#if !defined(_WIN32)
+void Sleep(DWORD milliseconds) { simhost::sleepOnClock(milliseconds); }
+
+uintptr_t _beginthread(void(__cdecl* routine)(void*), unsigned stackSize, void* argument) {
+  return simhost::beginThreadOnClock(routine, stackSize, argument);
+}
+
+void _endthread() { simhost::endThreadOnClock(); }
 #endif

@@ -7,9 +7,68 @@
 
 #if defined(_WIN32)
 
+#include <cstring>
+
+#include "simhost_internal.h"
+
 namespace {
 HMODULE loaded = nullptr;
+
+bool sameDllName(const char* a, const char* b) { return _stricmp(a, b) == 0; }
+
+// Points the module's import of `function` from `dll` (its import address table entry, which the
+// system loader filled) at `replacement`. False with the reason when the module has no such import or
+// its entry cannot be written.
+bool pointImportAt(HMODULE module, const char* dll, const char* function, const void* replacement,
+                   std::string& error) {
+  auto* base = reinterpret_cast<const BYTE*>(module);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  bool found = false;
+  if (directory.VirtualAddress != 0)
+    for (auto* from = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         from->Name != 0; ++from) {
+      // The names are in the lookup table; the address table beside it holds what was bound to them.
+      if (!sameDllName(reinterpret_cast<const char*>(base + from->Name), dll) ||
+          from->OriginalFirstThunk == 0)
+        continue;
+      auto* names = reinterpret_cast<const IMAGE_THUNK_DATA*>(base + from->OriginalFirstThunk);
+      auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(const_cast<BYTE*>(base) + from->FirstThunk);
+      for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+        if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+        auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+        if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
+        DWORD access;
+        if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
+                            &access)) {
+          error = std::string("cannot point its import of ") + function + " from " + dll +
+                  " at the host's clock (Windows error " + std::to_string(GetLastError()) + ")";
+          return false;
+        }
+        addresses->u1.Function = reinterpret_cast<uintptr_t>(replacement);
+        VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, access, &access);
+        found = true;
+      }
+    }
+  if (!found)
+    error = std::string("no import of ") + function + " from " + dll + " to point at the host's clock";
+  return found;
 }
+
+// Everything the plug-in does with time and threads goes to the host's clock, as it does off Windows,
+// where the plug-in links against the host's functions by these names. DllMain has already run on the
+// system's ones, so it must not call them; the plug-in first calls them in its first frame.
+bool pointClockImportsAtHost(HMODULE module, std::string& error) {
+  return pointImportAt(module, "KERNEL32.dll", "Sleep", reinterpret_cast<const void*>(&simhost::sleepOnClock),
+                       error) &&
+         pointImportAt(module, "msvcrt.dll", "_beginthread",
+                       reinterpret_cast<const void*>(&simhost::beginThreadOnClock), error) &&
+         pointImportAt(module, "msvcrt.dll", "_endthread",
+                       reinterpret_cast<const void*>(&simhost::endThreadOnClock), error);
+}
+
+}  // namespace
 
 namespace simhost {
 
@@ -20,11 +79,21 @@ bool loadPlugin(const std::string& path, std::string& error) {
     error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
     return false;
   }
+  if (!pointClockImportsAtHost(loaded, error)) {
+    // Never a silent fall back to real time. DllMain may have handed over a callback: forget it.
+    error = path + ": " + error;
+    FreeLibrary(loaded);
+    loaded = nullptr;
+    reset();
+    return false;
+  }
   return true;
 }
 
 void unloadPlugin() {
-  if (loaded != nullptr) FreeLibrary(loaded);
+  if (loaded == nullptr) return;
+  runOutSleepers();
+  FreeLibrary(loaded);
   loaded = nullptr;
   reset();
 }

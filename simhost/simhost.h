@@ -64,13 +64,13 @@ CORVANE_SIM_API bool deliverRpc(int32_t id, const std::vector<uint8_t>& payload,
 // with what follows the first space; any other line would go to the server and is recorded as sent.
 CORVANE_SIM_API void typeLine(const std::string& line);
 
-// The clock. Off Windows it is simulated: advancing wakes the threads sleeping on it one by one in the
-// order of their wake times, and returns only when each has slept again or ended. On Windows it is
-// real time and advancing sleeps.
+// The clock, simulated on every platform: advancing wakes the threads sleeping on it one by one in the
+// order of their wake times, and returns only when each has slept again or ended. The plug-in's Sleep
+// and thread start and end run on it (on Windows the loader points the module's imports at them).
 CORVANE_SIM_API void advanceClock(uint32_t milliseconds);
 CORVANE_SIM_API uint32_t clockNow();
-// Advances the clock until no thread sleeps on it any more; a module must not be unloaded before.
-// On Windows the clock is real: it only waits until no thread of the process is still starting.
+// Advances the clock until no thread sleeps on it any more, and waits until every thread started on it
+// is gone; a module must not be unloaded before.
 CORVANE_SIM_API void runOutSleepers();
 
 // Everything recorded since reset, in order; safe while the plug-in's thread writes.
@@ -79,7 +79,8 @@ CORVANE_SIM_API std::vector<HostEvent> events();
 CORVANE_SIM_API std::vector<HostEvent> eventsOf(HostEvent::Kind kind);
 
 // The plug-in module, loaded the way the game's loader loads it: its static initialisers run, then
-// DllMain with process attach. One module at a time; false with a reason when it cannot be loaded.
+// DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, or
+// on Windows when its imports of Sleep, _beginthread or _endthread cannot be pointed at the clock.
 CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // Runs out the sleeping threads, detaches and unloads the module, and resets the host, whose
 // registrations pointed into it.

@@ -125,34 +125,24 @@ TEST_F(LoadedPlugin, StartUpHooksThenRegistersTheSixCommandsInOrderOnce) {
             (std::vector<std::string>{"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"}));
 }
 
+// On Windows too: the loader points the module's Sleep and thread start at the host's clock before
+// the first frame, so the greeting thread started there sleeps on it.
 TEST_F(LoadedPlugin, GreetsSevenSecondsAfterStartUpNotAfterLoad) {
-#if defined(_WIN32)
-  // The clock is real time: the waits are shorter or longer by a margin for the scheduler and for the
-  // tick's coarse steps.
-  const uint32_t beforeStartUp = 1000, notYet = 6000, due = 2000, tick = 20;
-#else
-  const uint32_t beforeStartUp = 5000, notYet = 6999, due = 1, tick = 0;
-#endif
-  simhost::advanceClock(beforeStartUp);
+  simhost::advanceClock(5000);
   startUp();
-  const uint32_t startedAt = simhost::eventsOf(Kind::hook).at(0).at;
-  simhost::advanceClock(notYet);
+  simhost::advanceClock(6999);
   EXPECT_TRUE(newChat().empty());
-  simhost::advanceClock(due);
+  simhost::advanceClock(1);
   const std::vector<HostEvent> lines = newChat();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, greeting1);
   EXPECT_EQ(lines[1].text, greeting2);
   for (const HostEvent& line : lines) {
     EXPECT_EQ(line.color, white);
-    EXPECT_GE(line.at + tick, startedAt + 7000);
-    EXPECT_LE(line.at, startedAt + 7000 + tick + due);
+    EXPECT_EQ(line.at, 12000u);
   }
-#if !defined(_WIN32)
-  EXPECT_EQ(lines[0].at, 12000u);
   simhost::advanceClock(60000);
   EXPECT_TRUE(newChat().empty()) << "the greeting comes once";
-#endif
 }
 
 TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {

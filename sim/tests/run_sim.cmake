@@ -7,7 +7,6 @@
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
 #   USAGE_FOLLOWS     standard error holds the ERROR line and then the usage, as --help prints it
-#   IGNORE_CLOCK      compare the records without their milliseconds and clock stamps
 if(NOT DEFINED EXIT)
   set(EXIT 0)
 endif()
@@ -54,14 +53,7 @@ if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
 endif()
 if(DEFINED EXPECTED)
   file(READ ${EXPECTED} _wanted)
-  set(_got "${_out}")
-  if(IGNORE_CLOCK)
-    string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _wanted "${_wanted}")
-    string(REGEX REPLACE "\"at\":[0-9]+" "\"at\":_" _got "${_got}")
-    string(REGEX REPLACE "\\[[0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9]\\]" "[_]" _wanted "${_wanted}")
-    string(REGEX REPLACE "\\[[0-9]+:[0-9][0-9]\\.[0-9][0-9][0-9]\\]" "[_]" _got "${_got}")
-  endif()
-  if(NOT "${_got}" STREQUAL "${_wanted}")
+  if(NOT "${_out}" STREQUAL "${_wanted}")
     get_filename_component(_name ${EXPECTED} NAME)
     set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
     file(WRITE ${_actual} "${_out}")
