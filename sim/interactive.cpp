@@ -139,7 +139,9 @@ class EditedLines {
     el_set(editor, EL_SIGNAL, 1);
     el_set(editor, EL_PROMPT, &EditedLines::prompt);
     el_set(editor, EL_HIST, history, pastLines);
-    el_set(editor, EL_ADDFN, "corvane-complete", "complete an action or a command", &EditedLines::complete);
+    // The wide form keeps these strings as they are: the narrow one copies them and never frees the copies.
+    el_wset(editor, EL_ADDFN, L"corvane-complete", L"complete an action or a command",
+            &EditedLines::complete);
     el_set(editor, EL_BIND, "^I", "corvane-complete", static_cast<const char*>(nullptr));
     el_source(editor, nullptr);  // the user's own ~/.editrc, after ours
   }

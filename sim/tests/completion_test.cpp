@@ -24,6 +24,14 @@ TEST_P(CompletedLine, OffersTheWordsThatFitWhereTheWordStarts) {
   }
 }
 
+// Named by the case's place in the table and its letters, so that a failure points at its row.
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+  std::string letters;
+  for (const char* c = info.param.beforeCursor; *c != '\0'; ++c)
+    letters += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ? *c : '_';
+  return std::to_string(info.index) + "_" + letters;
+}
+
 const std::vector<std::string> commands = {"/Tk",        "/Clearrr", "/Topkillers",
                                            "/Topdeaths", "/Mykills", "/Mydeaths"};
 
@@ -52,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(LiveCompletion, CompletedLine, testing::Values(
     Case{"type g", 0, {}},
     Case{"typed /T", 0, {}},
     Case{"player /T", 0, {}},
-    Case{"wait ", 0, {}}));
+    Case{"wait ", 0, {}}),
+    caseName);
 // clang-format on
 
 TEST(LiveCompletion, SharedStartIsWhatEveryCandidateBeginsWith) {

@@ -91,8 +91,8 @@ std::vector<Step> readConversation(const std::string& path) {
   return steps;
 }
 
-// What a person would read: escape sequences (CSI and two-byte ones), carriage returns and the bell
-// taken out.
+// What a person would read: escape sequences (CSI and two-byte ones), carriage returns, the bell and
+// the NUL bytes that pad some terminals' cursor moves taken out.
 std::string readable(const std::string& raw) {
   std::string out;
   for (std::size_t at = 0; at < raw.size(); ++at) {
@@ -106,7 +106,7 @@ std::string readable(const std::string& raw) {
       }
       continue;
     }
-    if (c == '\r' || c == '\a') continue;
+    if (c == '\r' || c == '\a' || c == '\0') continue;
     out += c;
   }
   return out;
