@@ -106,7 +106,7 @@ class PlainLines {
 #if defined(_WIN32)
     // Standard input is read in binary, so at the console Ctrl-Z comes as a byte: alone on its line it
     // is the console's end of input.
-    if (prompt != nullptr && line == "\x1A") return endOfInput();
+    if (line == "\x1A" && isTerminal(stdin)) return endOfInput();
 #endif
     return true;
   }
