@@ -22,7 +22,8 @@ source "$repo/scripts/packages.sh"
 
 # Debian packages, by a file each one installs (a pattern, where the folder is named for clang's exact
 # version). libclang-rt-14-dev holds libFuzzer and the sanitizer runtimes, which clang-14 only
-# recommends; llvm-14 has the symbolizer that puts file names and lines in the reports.
+# recommends; llvm-14 has the symbolizer that puts file names and lines in the reports. Configuring
+# the tree looks for corvane-sim's line editor, libedit, though the targets do not use it.
 runtimes='/usr/lib/llvm-14/lib/clang/*/lib/linux'
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
@@ -30,6 +31,7 @@ declare -A wanted=(
   [clang-14]=/usr/bin/clang++-14
   [libclang-rt-14-dev]="$runtimes/libclang_rt.fuzzer-x86_64.a"
   [llvm-14]=/usr/lib/llvm-14/bin/llvm-symbolizer
+  [libedit-dev]=/usr/include/histedit.h
 )
 install_packages "the fuzz targets" wanted
 for runtime in fuzzer asan ubsan_standalone; do

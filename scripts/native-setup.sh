@@ -16,6 +16,7 @@ declare -A wanted=(
   [libgmock-dev]=/usr/include/gmock/gmock.h
   [googletest]=/usr/src/googletest/CMakeLists.txt
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
+  [libedit-dev]=/usr/include/histedit.h
 )
 install_packages "the native build" wanted
 

@@ -22,6 +22,7 @@ done
 
 # Debian packages, by a file each one installs. clang finds its sanitizer runtimes in
 # libclang-rt-14-dev, and the reports name their source lines through llvm-14's symbolizer.
+# corvane-sim edits its live lines with libedit.
 llvm=/usr/lib/llvm-14
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
@@ -31,6 +32,7 @@ declare -A wanted=(
   [llvm-14]=$llvm/bin/llvm-symbolizer
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
+  [libedit-dev]=/usr/include/histedit.h
 )
 install_packages "the sanitizer builds" wanted
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "demo.h"
+#include "interactive.h"
 #include "output.h"
 #include "session.h"
 #include "simhost.h"
@@ -29,16 +30,18 @@ constexpr int exitNoPlugin = 1;
 constexpr int exitBadInput = 2;
 
 const char* const usage =
-    "usage: corvane-sim [--json] [--events] [SESSION]\n"
+    "usage: corvane-sim [--json] [--events] [--interactive | SESSION]\n"
     "Plays a session script through the Corvane plug-in in the simulated host and shows\n"
     "what the player would see: chat lines and dialogs.\n"
-    "  SESSION   a script file, or - for standard input; without it, the built-in demo\n"
-    "  --json    one JSON object a line, for programs and tests\n"
-    "  --events  also the host calls: hook and command registrations, delivered RPCs\n";
+    "  SESSION            a script file, or - for standard input; without it, the built-in demo\n"
+    "  -i, --interactive  live play: each line of standard input checked and played as it comes\n"
+    "  --json             one JSON object a line, for programs and tests\n"
+    "  --events           also the host calls: hook and command registrations, delivered RPCs\n";
 
 struct CommandLine {
   sim::OutputOptions output;
   std::optional<std::string> sessionPath;
+  bool interactive = false;
   bool help = false;
 };
 
@@ -49,6 +52,8 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
       line.output.json = true;
     } else if (argument == "--events") {
       line.output.hostCalls = true;
+    } else if (argument == "--interactive" || argument == "-i") {
+      line.interactive = true;
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
     } else if (argument.size() > 1 && argument[0] == '-') {
@@ -60,6 +65,11 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
     } else {
       line.sessionPath = argument;
     }
+  }
+  if (line.interactive && line.sessionPath) {
+    std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also \"%s\"\n",
+                 line.sessionPath->c_str());
+    return false;
   }
   return true;
 }
@@ -143,7 +153,9 @@ int main(int argc, char** argv) {
 
   std::string script;
   std::string sourceName;
-  if (!commandLine.sessionPath) {
+  if (commandLine.interactive) {
+    // Read as it is played.
+  } else if (!commandLine.sessionPath) {
     script = sim::demoSession;
     sourceName = "demo.session";
   } else if (*commandLine.sessionPath == "-") {
@@ -159,7 +171,7 @@ int main(int argc, char** argv) {
 
   std::vector<sim::Action> actions;
   std::string error;
-  if (!sim::parseSession(script, sourceName, actions, error)) {
+  if (!commandLine.interactive && !sim::parseSession(script, sourceName, actions, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return exitBadInput;
   }
@@ -176,6 +188,24 @@ int main(int argc, char** argv) {
 
   std::size_t shown = 0;
   showNewEvents(options, shown);
+  if (commandLine.interactive) {
+    sim::LivePlay live;
+    live.play = [&](const sim::Action& action) {
+      sim::playAction(action);
+      showNewEvents(options, shown);
+      return true;
+    };
+    // Standard output holds only the records when they are JSON lines.
+    live.note = [&](const std::string& text) {
+      std::FILE* const stream = options.json ? stderr : stdout;
+      std::fputs(text.c_str(), stream);
+      std::fflush(stream);
+      return true;
+    };
+    const sim::LiveEnd end = sim::playLive(live);
+    simhost::unloadPlugin();
+    return end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed;
+  }
   for (const sim::Action& action : actions) {
     sim::playAction(action);
     showNewEvents(options, shown);

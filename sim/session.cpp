@@ -392,10 +392,12 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
   if (read.kind == Action::Kind::wait) {
-    waited += read.milliseconds;
-    if (waited > clockLimitMs)
-      return fail("the waits add up to " + std::to_string(waited) +
+    // A refused wait is not played, so it must not count towards the later ones.
+    const uint64_t total = waited + read.milliseconds;
+    if (total > clockLimitMs)
+      return fail("the waits add up to " + std::to_string(total) +
                   " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
+    waited = total;
   }
   action = std::move(read);
   return true;

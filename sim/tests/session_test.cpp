@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -263,6 +265,30 @@ TEST(SessionScript, CommentsBlankLinesAndLineEndsLeaveTheLineNumbers) {
 TEST(SessionScript, EmptyScriptPlaysNothing) {
   EXPECT_TRUE(parsed("").empty());
   EXPECT_TRUE(parsed("# nothing but a comment\n").empty());
+}
+
+// Read one line at a time, as live play reads: a bad line is reported and reading goes on.
+TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
+  sim::ScriptReader reader("<stdin>");
+  std::optional<Action> action;
+  std::string error;
+  EXPECT_TRUE(reader.readLine("wait 4294967000", action, error));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->line, 1);
+  EXPECT_FALSE(reader.readLine("wait 296", action, error));
+  EXPECT_EQ(
+      error,
+      "<stdin>:2: the waits add up to 4294967296 ms, past the end of the host's clock at 4294967295 ms");
+  EXPECT_FALSE(action);
+  EXPECT_FALSE(reader.readLine("frame 0", action, error));
+  EXPECT_EQ(error, "<stdin>:3: N must be a number from 1 to 1000000, not \"0\"");
+  EXPECT_TRUE(reader.readLine("", action, error));
+  EXPECT_FALSE(action);
+  // The refused wait took nothing of the clock: what is left of it can still be waited.
+  EXPECT_TRUE(reader.readLine("wait 295", action, error));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->line, 5);
+  EXPECT_EQ(action->milliseconds, 295u);
 }
 
 }  // namespace

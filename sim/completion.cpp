@@ -1,0 +1,67 @@
+#include "completion.h"
+
+namespace sim {
+
+namespace {
+
+// The script's actions and the one word only live play knows.
+const char* const actionWords[] = {"player", "leave", "local", "game", "samp", "start",
+                                   "frame",  "wait",  "death", "rpc",  "type", "help"};
+// As the plug-in registers them; it matches them whatever their letter case.
+const char* const commandNames[] = {"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool startsWith(const std::string& word, const std::string& start, bool ignoreCase) {
+  if (start.size() > word.size()) return false;
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    if (ignoreCase ? asciiLower(word[i]) != asciiLower(start[i]) : word[i] != start[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Completion completeLine(const std::string& beforeCursor) {
+  Completion completion;
+  std::size_t at = 0;
+  while (at < beforeCursor.size() && isBlank(beforeCursor[at])) ++at;
+  const std::size_t firstWord = at;
+  while (at < beforeCursor.size() && !isBlank(beforeCursor[at])) ++at;
+  if (at == beforeCursor.size()) {
+    // Action words are matched as a script matches them, letter case and all.
+    completion.wordStart = firstWord;
+    const std::string typed = beforeCursor.substr(firstWord);
+    for (const char* word : actionWords)
+      if (startsWith(word, typed, false)) completion.candidates.push_back(word);
+    return completion;
+  }
+  if (beforeCursor.compare(firstWord, at - firstWord, "type") != 0) return completion;
+  while (at < beforeCursor.size() && isBlank(beforeCursor[at])) ++at;
+  const std::size_t textStart = at;
+  if (textStart < beforeCursor.size() && beforeCursor[textStart] != '/') return completion;
+  const std::string typed = beforeCursor.substr(textStart);
+  if (typed.find_first_of(" \t") != std::string::npos) return completion;  // the command's parameters
+  completion.wordStart = textStart;
+  for (const char* name : commandNames) {
+    const std::string command = std::string("/") + name;
+    if (startsWith(command, typed, true)) completion.candidates.push_back(command);
+  }
+  return completion;
+}
+
+std::string sharedStart(const std::vector<std::string>& candidates) {
+  if (candidates.empty()) return "";
+  std::string shared = candidates[0];
+  for (const std::string& candidate : candidates) {
+    std::size_t length = 0;
+    while (length < shared.size() && length < candidate.size() && shared[length] == candidate[length])
+      ++length;
+    shared.resize(length);
+  }
+  return shared;
+}
+
+}  // namespace sim
