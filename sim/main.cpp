@@ -1,17 +1,16 @@
 // corvane-sim: plays a session script through the plug-in, loaded into the simulated host the way the
 // game's loader loads it, and shows what the player would see.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "demo.h"
+#include "input.h"
 #include "output.h"
-#include "session.h"
+#include "play.h"
 #include "simhost.h"
 
 #if defined(_WIN32)
@@ -27,14 +26,22 @@ namespace {
 constexpr int exitPlayed = 0;
 constexpr int exitNoPlugin = 1;
 constexpr int exitBadInput = 2;
+constexpr int exitCannotWrite = 3;
+// A reader that stops reading (`corvane-sim big.session | head`) ends the program the way it ends any
+// program in a pipeline: SIGPIPE, without a word, which a shell shows as 128 + 13. Windows has no such
+// signal; there the program exits quietly with that status itself.
+constexpr int exitReaderGone = 128 + 13;
 
 const char* const usage =
-    "usage: corvane-sim [--json] [--events] [SESSION]\n"
+    "usage: corvane-sim [--json] [--events] [--] [SESSION]\n"
+    "       corvane-sim --help\n"
     "Plays a session script through the Corvane plug-in in the simulated host and shows\n"
     "what the player would see: chat lines and dialogs.\n"
     "  SESSION   a script file, or - for standard input; without it, the built-in demo\n"
     "  --json    one JSON object a line, for programs and tests\n"
-    "  --events  also the host calls: hook and command registrations, delivered RPCs\n";
+    "  --events  also the host calls: hook and command registrations, delivered RPCs\n"
+    "  --help    this text\n"
+    "  --        ends the options: what follows is the session, even if it starts with -\n";
 
 struct CommandLine {
   sim::OutputOptions output;
@@ -43,54 +50,31 @@ struct CommandLine {
 };
 
 bool readCommandLine(int argc, char** argv, CommandLine& line) {
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--json") {
+    // After "--" every word is the session, whatever it looks like; "-" is still standard input.
+    const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+    if (!option) {
+      if (line.sessionPath) {
+        std::fprintf(stderr, "corvane-sim: one session at a time, not also \"%s\"\n", argument.c_str());
+        return false;
+      }
+      line.sessionPath = argument;
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--json") {
       line.output.json = true;
     } else if (argument == "--events") {
       line.output.hostCalls = true;
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
-    } else if (argument.size() > 1 && argument[0] == '-') {
+    } else {
       std::fprintf(stderr, "corvane-sim: unknown option \"%s\"\n", argument.c_str());
       return false;
-    } else if (line.sessionPath) {
-      std::fprintf(stderr, "corvane-sim: one session at a time, not also \"%s\"\n", argument.c_str());
-      return false;
-    } else {
-      line.sessionPath = argument;
     }
   }
   return true;
-}
-
-bool readAll(std::FILE* file, std::string& text) {
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  return !std::ferror(file);
-}
-
-// Reads a session file whole; false once the reason is on standard error.
-bool readSessionFile(const std::string& path, std::string& text) {
-  // A directory opens on some systems and not on others; on none does it hold a session. When this
-  // cannot tell, opening the file says why.
-  std::error_code cannotTell;
-  if (std::filesystem::is_directory(path, cannotTell)) {
-    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(EISDIR));
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "corvane-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  const bool read = readAll(file, text);
-  const int readError = errno;
-  std::fclose(file);
-  if (!read)
-    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(readError));
-  return read;
 }
 
 bool stdoutIsTerminal() {
@@ -102,6 +86,8 @@ bool stdoutIsTerminal() {
 }
 
 void prepareStreams(bool terminal) {
+  static char outputBuffer[64 << 10];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #if defined(_WIN32)
   // The same bytes as elsewhere: no carriage returns added, none taken from the script.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -117,55 +103,43 @@ void prepareStreams(bool terminal) {
 #endif
 }
 
-// Prints what the host recorded since the last call; `shown` counts the records already printed.
-void showNewEvents(const sim::OutputOptions& options, std::size_t& shown) {
-  const std::vector<simhost::HostEvent> recorded = simhost::events();
-  for (; shown < recorded.size(); ++shown)
-    std::fputs(sim::renderEvent(recorded[shown], options).c_str(), stdout);
-  std::fflush(stdout);
+// Standard output failed with `error`: the exit status, said on standard error unless the reader has
+// gone.
+int writeFailed(int error) {
+  if (error == EPIPE) return exitReaderGone;
+  std::fprintf(stderr, "corvane-sim: cannot write standard output: %s\n", std::strerror(error));
+  return exitCannotWrite;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: see exitReaderGone
+#endif
   CommandLine commandLine;
   if (!readCommandLine(argc, argv, commandLine)) {
     std::fputs(usage, stderr);
     return exitBadInput;
   }
   if (commandLine.help) {
-    std::fputs(usage, stdout);
-    return exitPlayed;
+    const bool written = std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? exitPlayed : writeFailed(errno);
   }
 
   const bool terminal = stdoutIsTerminal();
   prepareStreams(terminal);
 
-  std::string script;
-  std::string sourceName;
-  if (!commandLine.sessionPath) {
-    script = sim::demoSession;
-    sourceName = "demo.session";
-  } else if (*commandLine.sessionPath == "-") {
-    sourceName = "<stdin>";
-    if (!readAll(stdin, script)) {
-      std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(errno));
-      return exitBadInput;
-    }
-  } else {
-    sourceName = *commandLine.sessionPath;
-    if (!readSessionFile(sourceName, script)) return exitBadInput;
-  }
-
-  std::vector<sim::Action> actions;
+  // Checked whole before anything is played, and only then played.
+  sim::Session session;
   std::string error;
-  if (!sim::parseSession(script, sourceName, actions, error)) {
+  if (!sim::readSession(commandLine.sessionPath, session, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return exitBadInput;
   }
 
   sim::OutputOptions& options = commandLine.output;
-  options.color = sim::wantsColor(options.json, terminal, std::getenv("NO_COLOR"));
+  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
 
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
@@ -173,14 +147,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-sim: cannot load the plug-in %s: %s\n", pluginPath.c_str(), error.c_str());
     return exitNoPlugin;
   }
-
-  std::size_t shown = 0;
-  showNewEvents(options, shown);
-  for (const sim::Action& action : actions) {
-    sim::playAction(action);
-    showNewEvents(options, shown);
-  }
+  // A person at a terminal sees each action's output as it is played; anyone else gets it in large
+  // writes.
+  const int writeError = sim::playSession(session.script, session.name, options, stdout, terminal);
   // The session has ended: whatever unloading wakes (a greeting still pending) is not part of it.
   simhost::unloadPlugin();
-  return exitPlayed;
+  return writeError == 0 ? exitPlayed : writeFailed(writeError);
 }

@@ -1,0 +1,23 @@
+// Playing a checked session through the plug-in in the simulated host, each record shown as the host
+// makes it: nothing of what was shown is kept, so a session of any length plays in the same memory.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "output.h"
+
+namespace sim {
+
+// Colour is for a person at a terminal that shows it: not for --json, not when NO_COLOR holds anything
+// (an empty value counts as unset), not when TERM says the terminal is dumb.
+bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);
+
+// Plays `script`, which has been checked whole, through the plug-in already loaded into the host, and
+// writes each record to `out` as `options` render it. `out` is flushed after each action when
+// `flushEachAction` (for a person at a terminal), and at the end. Returns 0, or the error number of the
+// first write that failed, after which nothing more is written or played.
+int playSession(const std::string& script, const std::string& sourceName, const OutputOptions& options,
+                std::FILE* out, bool flushEachAction);
+
+}  // namespace sim
