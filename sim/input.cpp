@@ -1,5 +1,8 @@
 #include "input.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +28,16 @@ std::string sizeText(std::size_t bytes) {
   return exact;
 }
 
+// The size of a regular file, to make room for it at once; 0 for a pipe, a device or when unknown.
+std::size_t regularFileSize(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
+}
+
 // Reads `file` into `input` until it ends or the session is refused; false with the reason in `error`.
 bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input, std::string& error) {
+  input.expect(regularFileSize(file));
   char piece[readPiece];
   std::size_t got;
   while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
@@ -132,10 +143,6 @@ bool readSession(const std::optional<std::string>& path, Session& session, std::
     return false;
   }
   SessionInput input(session.name);
-  if (std::filesystem::is_regular_file(*path, cannotTell)) {
-    const std::uintmax_t size = std::filesystem::file_size(*path, cannotTell);
-    if (!cannotTell && size <= maxSessionBytes) input.expect(std::size_t(size));
-  }
   const bool read = readFile(file, *path, input, error);
   std::fclose(file);
   if (read) session.script = input.releaseScript();

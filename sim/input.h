@@ -3,6 +3,7 @@
 // program reading.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -40,7 +41,7 @@ class SessionInput {
   // Hands the text over without copying it: a large session is kept once.
   std::string releaseScript() { return std::move(text); }
   // Room for the whole text, when its size is known, so that keeping it costs its size and no more.
-  void expect(std::size_t bytes) { text.reserve(bytes < limits.sessionBytes ? bytes : limits.sessionBytes); }
+  void expect(std::size_t bytes) { text.reserve(std::min(bytes, limits.sessionBytes)); }
 
  private:
   bool refuse(const std::string& message);
