@@ -31,12 +31,13 @@ const char* const countLine = "type /Mykills";
 const int64_t sessionLines[] = {10000, 100000, 1000000};
 
 std::string sessionOf(const char* line, int64_t lines) {
-  std::string text = preamble;
+  std::string text;
   for (int64_t at = 0; at < lines; ++at) (text += line) += '\n';
   return text;
 }
 
-// Loading and unloading the module are not timed: they cost the same for any length.
+// Loading the module, its start-up (which starts the greeting thread) and unloading it are not timed:
+// they cost the same for any length, and a thread's start on a busy machine varies by milliseconds.
 void sessionPlay(benchmark::State& state, const char* line, int64_t lines) {
   const std::string text = sessionOf(line, lines);
   std::FILE* nowhere = std::fopen("/dev/null", "wb");
@@ -50,11 +51,12 @@ void sessionPlay(benchmark::State& state, const char* line, int64_t lines) {
     simhost::reset();
     std::string error;
     const bool loaded = simhost::loadPlugin(simhost::defaultPluginPath(), error);
-    state.ResumeTiming();
     if (!loaded) {
       state.SkipWithError(("cannot load the plug-in: " + error).c_str());
       break;
     }
+    sim::playSession(preamble, "preamble.session", forPeople, nowhere, false);
+    state.ResumeTiming();
     // What corvane-sim does with the bytes it reads: checks them line by line, then plays them.
     sim::SessionInput input("bench.session");
     if (!input.take(text.data(), text.size()) || !input.finish()) {
@@ -92,13 +94,17 @@ void pluginAlone(benchmark::State& state) {
 
 // ---- The summary ----
 
+// Keeps the fastest of each benchmark's repetitions: on a shared machine the others waited for a core.
 class Collector : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        nanoseconds[run.benchmark_name()] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      const std::string& name = run.run_name.function_name;  // without the repetitions
+      const auto known = nanoseconds.find(name);
+      if (known == nanoseconds.end() || ns < known->second) nanoseconds[name] = ns;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> nanoseconds;
@@ -115,8 +121,8 @@ double perLine(const std::map<std::string, double>& nanoseconds, const char* kin
 }
 
 void printSummary(const std::map<std::string, double>& nanoseconds) {
-  std::printf("\n%-30s %12s %12s %12s %10s\n", "session play, a line", "10k lines", "100k lines", "1M lines",
-              "1M/10k");
+  std::printf("\n%-30s %12s %12s %12s %10s\n", "session play, a line (fastest)", "10k lines", "100k lines",
+              "1M lines", "1M/10k");
   for (const char* kind : {"death", "type"}) {
     double line[3];
     std::printf("%-30s", kind == std::string("death") ? deathLine : countLine);
@@ -146,12 +152,15 @@ void printSummary(const std::map<std::string, double>& nanoseconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("message/plug-in alone", pluginAlone);
+  constexpr int repetitions = 3;
+  benchmark::RegisterBenchmark("message/plug-in alone", pluginAlone)->Repetitions(repetitions);
   for (int64_t lines : sessionLines) {
     benchmark::RegisterBenchmark(sessionName("death", lines).c_str(), sessionPlay, deathLine, lines)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(repetitions);
     benchmark::RegisterBenchmark(sessionName("type", lines).c_str(), sessionPlay, countLine, lines)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(repetitions);
   }
 
   benchmark::Initialize(&argc, argv);
