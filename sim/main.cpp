@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   }
   if (commandLine.help) {
     const bool written = std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0;
-    return written ? exitPlayed : writeFailed(errno);
+    return written ? exitPlayed : writeFailed(sim::failedWriteError());
   }
 
   const bool terminal = stdoutIsTerminal();

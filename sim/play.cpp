@@ -8,6 +8,12 @@
 #include "session.h"
 #include "simhost.h"
 
+#if defined(_WIN32)
+#include <winerror.h>
+
+#include <cstdlib>
+#endif
+
 namespace sim {
 
 namespace {
@@ -21,7 +27,7 @@ struct LiveOutput {
 
   void noteFailure() {
     int none = 0;
-    writeError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    writeError.compare_exchange_strong(none, failedWriteError());
   }
 };
 
@@ -34,6 +40,18 @@ void showRecord(const simhost::HostEvent& event, void* context) {
 }
 
 }  // namespace
+
+int failedWriteError() {
+#if defined(_WIN32)
+  // Windows says that a pipe whose reader has gone "is being closed" (Wine: "has no process at the
+  // other end"), which its C runtime passes on as EINVAL.
+  const unsigned long system = _doserrno;
+  if (errno == EINVAL &&
+      (system == ERROR_NO_DATA || system == ERROR_PIPE_NOT_CONNECTED || system == ERROR_BROKEN_PIPE))
+    return EPIPE;
+#endif
+  return errno != 0 ? errno : EIO;
+}
 
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {
   const bool noColor = noColorVariable != nullptr && noColorVariable[0] != '\0';

@@ -13,6 +13,10 @@ namespace sim {
 // (an empty value counts as unset), not when TERM says the terminal is dumb.
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);
 
+// The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
+// the reader of a pipe has gone, on Windows too.
+int failedWriteError();
+
 // Plays `script`, which has been checked whole, through the plug-in already loaded into the host, and
 // writes each record to `out` as `options` render it. `out` is flushed after each action when
 // `flushEachAction` (for a person at a terminal), and at the end. Returns 0, or the error number of the
