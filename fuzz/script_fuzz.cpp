@@ -1,5 +1,6 @@
 // libFuzzer target: the session script reader of corvane-sim. Any bytes give either a script, whose
 // actions keep the reader's promises, or one error line "fuzz.session:LINE: message" and no actions.
+// Read as corvane-sim reads them, in pieces as they come, the same bytes get the same verdict.
 // A script that is cheap to play is then played into the plug-in's sources, linked in, with the book
 // invariants checked after every action.
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "book_invariants.h"
+#include "input.h"
 #include "plugin_driver.h"
 #include "session.h"
 #include "simhost.h"
@@ -94,6 +96,23 @@ void checkActions(const std::string& script, const std::vector<sim::Action>& act
   if (waited > clockEnd) fault("the waits run past the end of the host's clock");
 }
 
+// corvane-sim takes the bytes in pieces as it reads them; the piece size comes from the input itself.
+void checkPieces(const std::string& script, bool whole, const std::string& wholeError) {
+  if (script.size() > sim::maxLineBytes) return;  // within the bounds, which say more than the reader
+  const std::size_t piece = script.empty() ? 1 : 1 + static_cast<unsigned char>(script[0]) % 61;
+  sim::SessionInput input(sourceName);
+  bool taken = true;
+  for (std::size_t at = 0; taken && at < script.size(); at += piece)
+    taken = input.take(script.data() + at, std::min(piece, script.size() - at));
+  taken = taken && input.finish();
+  if (taken != whole)
+    fault(whole ? "read in pieces, a good script is refused" : "read in pieces, a bad script passes",
+          taken ? wholeError : input.error());
+  if (!whole && input.error() != wholeError)
+    fault("read in pieces, the error differs: " + input.error(), wholeError);
+  if (whole && input.script() != script) fault("read in pieces, the text kept differs");
+}
+
 bool cheapToPlay(const std::vector<sim::Action>& actions) {
   int64_t frames = 0;
   for (const sim::Action& action : actions)
@@ -139,7 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
   std::vector<sim::Action> actions;
   std::string error;
-  if (!sim::parseSession(script, sourceName, actions, error)) {
+  const bool whole = sim::parseSession(script, sourceName, actions, error);
+  checkPieces(script, whole, error);
+  if (!whole) {
     checkRefusal(script, actions, error);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "input.h"
 #include "simhost.h"
 
 #if defined(_WIN32)
@@ -81,15 +82,22 @@ class PlainLines {
  public:
   explicit PlainLines(std::FILE* prompt) : prompt(prompt) {}
 
-  // False at the end of the input, or when it cannot be read: then `readError` is set.
+  // False at the end of the input, or when it cannot be read: then `readError` is set, or
+  // `refusal` when reading must stop on a line that no session holds.
   bool next(std::string& line) {
     if (prompt != nullptr) {
       std::fputs(promptText().c_str(), prompt);
       std::fflush(prompt);
     }
     line.clear();
+    ++lineNumber;
     int c;
-    while ((c = std::getc(stdin)) != EOF && c != '\n') line += char(c);
+    // A line that never ends (/dev/zero, a runaway program) must not take the machine's memory.
+    while ((c = std::getc(stdin)) != EOF && c != '\n') {
+      if (c == '\0') return refuse("the line holds a NUL byte");
+      if (line.size() == maxLineBytes) return refuse(lineTooLong());
+      line += char(c);
+    }
     if (c == EOF) {
       if (std::ferror(stdin)) {
         readError = errno != 0 ? errno : EIO;
@@ -112,8 +120,14 @@ class PlainLines {
   }
 
   int readError = 0;
+  std::string refusal;
 
  private:
+  bool refuse(const std::string& message) {
+    refusal = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
+    return false;
+  }
+
   bool endOfInput() {
     if (prompt != nullptr) std::fputs("\n", prompt);  // the shell's next prompt on a line of its own
     return false;
@@ -121,6 +135,7 @@ class PlainLines {
 
   std::FILE* prompt;
   bool first = true;
+  int lineNumber = 0;
 };
 
 #if defined(CORVANE_LINE_EDITOR)
@@ -175,6 +190,7 @@ class EditedLines {
   }
 
   int readError = 0;
+  std::string refusal;  // never: what is typed at a terminal is bounded by the typing
 
  private:
   static constexpr int historySize = 1000;
@@ -244,6 +260,10 @@ LiveEnd playLines(Lines& lines, const LivePlay& live, const std::string& help) {
       continue;
     }
     if (action && !live.play(*action)) return LiveEnd::outputFailed;
+  }
+  if (!lines.refusal.empty()) {
+    std::fputs((lines.refusal + "\n").c_str(), stderr);
+    return LiveEnd::inputFailed;
   }
   if (lines.readError != 0) {
     std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(lines.readError));

@@ -1,18 +1,17 @@
 // corvane-sim: plays a session script through the plug-in, loaded into the simulated host the way the
 // game's loader loads it, and shows what the player would see.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "demo.h"
+#include "input.h"
 #include "interactive.h"
 #include "output.h"
-#include "session.h"
+#include "play.h"
 #include "simhost.h"
 
 #if defined(_WIN32)
@@ -28,15 +27,23 @@ namespace {
 constexpr int exitPlayed = 0;
 constexpr int exitNoPlugin = 1;
 constexpr int exitBadInput = 2;
+constexpr int exitCannotWrite = 3;
+// A reader that stops reading (`corvane-sim big.session | head`) ends the program the way it ends any
+// program in a pipeline: SIGPIPE, without a word, which a shell shows as 128 + 13. Windows has no such
+// signal; there the program exits quietly with that status itself.
+constexpr int exitReaderGone = 128 + 13;
 
 const char* const usage =
-    "usage: corvane-sim [--json] [--events] [--interactive | SESSION]\n"
+    "usage: corvane-sim [--json] [--events] [--interactive | [--] SESSION]\n"
+    "       corvane-sim --help\n"
     "Plays a session script through the Corvane plug-in in the simulated host and shows\n"
     "what the player would see: chat lines and dialogs.\n"
     "  SESSION            a script file, or - for standard input; without it, the built-in demo\n"
     "  -i, --interactive  live play: each line of standard input checked and played as it comes\n"
     "  --json             one JSON object a line, for programs and tests\n"
-    "  --events           also the host calls: hook and command registrations, delivered RPCs\n";
+    "  --events           also the host calls: hook and command registrations, delivered RPCs\n"
+    "  -h, --help         this text\n"
+    "  --                 ends the options: what follows is the session, even if it starts with -\n";
 
 struct CommandLine {
   sim::OutputOptions output;
@@ -46,9 +53,21 @@ struct CommandLine {
 };
 
 bool readCommandLine(int argc, char** argv, CommandLine& line) {
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--json") {
+    // After "--" every word is the session, whatever it looks like; "-" is still standard input.
+    const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
+    if (!option) {
+      if (line.sessionPath) {
+        std::fprintf(stderr, "corvane-sim: one session at a time, not also %s\n",
+                     sim::quotedInMessage(argument).c_str());
+        return false;
+      }
+      line.sessionPath = argument;
+    } else if (argument == "--") {
+      optionsEnded = true;
+    } else if (argument == "--json") {
       line.output.json = true;
     } else if (argument == "--events") {
       line.output.hostCalls = true;
@@ -56,51 +75,17 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
       line.interactive = true;
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      std::fprintf(stderr, "corvane-sim: unknown option \"%s\"\n", argument.c_str());
-      return false;
-    } else if (line.sessionPath) {
-      std::fprintf(stderr, "corvane-sim: one session at a time, not also \"%s\"\n", argument.c_str());
-      return false;
     } else {
-      line.sessionPath = argument;
+      std::fprintf(stderr, "corvane-sim: unknown option %s\n", sim::quotedInMessage(argument).c_str());
+      return false;
     }
   }
   if (line.interactive && line.sessionPath) {
-    std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also \"%s\"\n",
-                 line.sessionPath->c_str());
+    std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also %s\n",
+                 sim::quotedInMessage(*line.sessionPath).c_str());
     return false;
   }
   return true;
-}
-
-bool readAll(std::FILE* file, std::string& text) {
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-  return !std::ferror(file);
-}
-
-// Reads a session file whole; false once the reason is on standard error.
-bool readSessionFile(const std::string& path, std::string& text) {
-  // A directory opens on some systems and not on others; on none does it hold a session. When this
-  // cannot tell, opening the file says why.
-  std::error_code cannotTell;
-  if (std::filesystem::is_directory(path, cannotTell)) {
-    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(EISDIR));
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    std::fprintf(stderr, "corvane-sim: cannot open %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  const bool read = readAll(file, text);
-  const int readError = errno;
-  std::fclose(file);
-  if (!read)
-    std::fprintf(stderr, "corvane-sim: cannot read %s: %s\n", path.c_str(), std::strerror(readError));
-  return read;
 }
 
 bool stdoutIsTerminal() {
@@ -112,6 +97,8 @@ bool stdoutIsTerminal() {
 }
 
 void prepareStreams(bool terminal) {
+  static char outputBuffer[64 << 10];
+  std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 #if defined(_WIN32)
   // The same bytes as elsewhere: no carriage returns added, none taken from the script.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -127,90 +114,83 @@ void prepareStreams(bool terminal) {
 #endif
 }
 
-// Prints what the host recorded since the last call; `shown` counts the records already printed.
-void showNewEvents(const sim::OutputOptions& options, std::size_t& shown) {
-  const std::vector<simhost::HostEvent> recorded = simhost::events();
-  for (; shown < recorded.size(); ++shown)
-    std::fputs(sim::renderEvent(recorded[shown], options).c_str(), stdout);
-  std::fflush(stdout);
+// Standard output failed with `error`: the exit status, said on standard error unless the reader has
+// gone.
+int writeFailed(int error) {
+  if (error == EPIPE) return exitReaderGone;
+  std::fprintf(stderr, "corvane-sim: cannot write standard output: %s\n", std::strerror(error));
+  return exitCannotWrite;
+}
+
+struct LiveOutcome {
+  int status;
+  int writeError;
+};
+
+// Live play: each line's output is out before the next line is read, whoever reads it.
+LiveOutcome playLive(const sim::OutputOptions& options) {
+  sim::RecordStream records(options, stdout);
+  sim::LivePlay live;
+  live.play = [&records](const sim::Action& action) { return records.play(action, true); };
+  // Standard output holds only the records when they are JSON lines.
+  live.note = [&](const std::string& text) {
+    std::FILE* const stream = options.json ? stderr : stdout;
+    if (std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0) return true;
+    if (stream == stdout) records.noteFailure();
+    return stream != stdout;
+  };
+  const sim::LiveEnd end = sim::playLive(live);
+  const int writeError = records.finish();
+  return {end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed, writeError};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: see exitReaderGone
+#endif
   CommandLine commandLine;
   if (!readCommandLine(argc, argv, commandLine)) {
     std::fputs(usage, stderr);
     return exitBadInput;
   }
   if (commandLine.help) {
-    std::fputs(usage, stdout);
-    return exitPlayed;
+    const bool written = std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0;
+    return written ? exitPlayed : writeFailed(sim::failedWriteError());
   }
 
   const bool terminal = stdoutIsTerminal();
   prepareStreams(terminal);
 
-  std::string script;
-  std::string sourceName;
-  if (commandLine.interactive) {
-    // Read as it is played.
-  } else if (!commandLine.sessionPath) {
-    script = sim::demoSession;
-    sourceName = "demo.session";
-  } else if (*commandLine.sessionPath == "-") {
-    sourceName = "<stdin>";
-    if (!readAll(stdin, script)) {
-      std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(errno));
-      return exitBadInput;
-    }
-  } else {
-    sourceName = *commandLine.sessionPath;
-    if (!readSessionFile(sourceName, script)) return exitBadInput;
-  }
-
-  std::vector<sim::Action> actions;
+  // Checked whole before anything is played, and only then played; live play checks each line as it
+  // comes.
+  sim::Session session;
   std::string error;
-  if (!commandLine.interactive && !sim::parseSession(script, sourceName, actions, error)) {
+  if (!commandLine.interactive && !sim::readSession(commandLine.sessionPath, session, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return exitBadInput;
   }
 
   sim::OutputOptions& options = commandLine.output;
-  options.color = sim::wantsColor(options.json, terminal, std::getenv("NO_COLOR"));
+  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
 
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
   if (!simhost::loadPlugin(pluginPath, error)) {
-    std::fprintf(stderr, "corvane-sim: cannot load the plug-in %s: %s\n", pluginPath.c_str(), error.c_str());
+    std::fprintf(stderr, "corvane-sim: cannot load the plug-in %s: %s\n",
+                 sim::shownInMessage(pluginPath).c_str(), sim::shownInMessage(error).c_str());
     return exitNoPlugin;
   }
-
-  std::size_t shown = 0;
-  showNewEvents(options, shown);
   if (commandLine.interactive) {
-    sim::LivePlay live;
-    live.play = [&](const sim::Action& action) {
-      sim::playAction(action);
-      showNewEvents(options, shown);
-      return true;
-    };
-    // Standard output holds only the records when they are JSON lines.
-    live.note = [&](const std::string& text) {
-      std::FILE* const stream = options.json ? stderr : stdout;
-      std::fputs(text.c_str(), stream);
-      std::fflush(stream);
-      return true;
-    };
-    const sim::LiveEnd end = sim::playLive(live);
+    const LiveOutcome end = playLive(options);
     simhost::unloadPlugin();
-    return end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed;
+    return end.writeError != 0 ? writeFailed(end.writeError) : end.status;
   }
-  for (const sim::Action& action : actions) {
-    sim::playAction(action);
-    showNewEvents(options, shown);
-  }
+  // A person at a terminal sees each action's output as it is played; anyone else gets it in large
+  // writes.
+  const int writeError = sim::playSession(session.script, session.name, options, stdout, terminal);
   // The session has ended: whatever unloading wakes (a greeting still pending) is not part of it.
   simhost::unloadPlugin();
-  return exitPlayed;
+  return writeError == 0 ? exitPlayed : writeFailed(writeError);
 }

@@ -289,10 +289,6 @@ std::string renderDialogBox(const HostEvent& dialog, bool color) {
   return box;
 }
 
-bool wantsColor(bool json, bool stdoutIsTerminal, const char* noColorVariable) {
-  return !json && stdoutIsTerminal && noColorVariable == nullptr;
-}
-
 std::string renderEvent(const HostEvent& event, const OutputOptions& options) {
   const bool hostCall = event.kind == HostEvent::Kind::hook || event.kind == HostEvent::Kind::command ||
                         event.kind == HostEvent::Kind::rpc;

@@ -14,9 +14,6 @@ struct OutputOptions {
   bool color = false;      // 24-bit terminal colour in the human rendering
 };
 
-// Colour only for people at a terminal, and not when NO_COLOR is set, to any value.
-bool wantsColor(bool json, bool stdoutIsTerminal, const char* noColorVariable);
-
 // The lines for one record, each ending in a line feed; empty for a record these options leave out.
 std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& options);
 

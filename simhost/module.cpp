@@ -99,7 +99,8 @@ void unloadPlugin() {
 }
 
 std::string defaultPluginPath() {
-  if (const char* chosen = std::getenv("CORVANE_PLUGIN")) return chosen;
+  if (const char* chosen = std::getenv("CORVANE_PLUGIN"); chosen != nullptr && chosen[0] != '\0')
+    return chosen;
   char self[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
   std::string folder(self, length);
@@ -149,7 +150,8 @@ void unloadPlugin() {
 }
 
 std::string defaultPluginPath() {
-  if (const char* chosen = std::getenv("CORVANE_PLUGIN")) return chosen;
+  if (const char* chosen = std::getenv("CORVANE_PLUGIN"); chosen != nullptr && chosen[0] != '\0')
+    return chosen;
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
   std::string folder(self, length > 0 ? std::size_t(length) : 0);

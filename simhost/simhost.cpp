@@ -30,7 +30,9 @@ struct Command {
 // The plug-in's greeting thread writes chat lines while the main thread plays, so every record and
 // every piece of state goes through this lock. Plug-in code is never called with it held.
 std::mutex hostLock;
-std::vector<HostEvent> recorded;
+std::vector<HostEvent> recorded;  // kept only while no sink is set
+EventSink eventSink = nullptr;
+void* eventSinkContext = nullptr;
 std::map<uint16_t, Player> players;
 std::vector<Command> commands;
 std::vector<RakNetHook> hooks;
@@ -48,7 +50,10 @@ stPlayerPool playerPool{};
 void record(HostEvent event) {
   event.at = clockNow();
   std::lock_guard<std::mutex> guard(hostLock);
-  recorded.push_back(std::move(event));
+  if (eventSink != nullptr)
+    eventSink(event, eventSinkContext);
+  else
+    recorded.push_back(std::move(event));
 }
 
 bool sameCommandName(const std::string& a, const std::string& b) {
@@ -67,6 +72,8 @@ void reset() {
   resetClock();
   std::lock_guard<std::mutex> guard(hostLock);
   recorded.clear();
+  eventSink = nullptr;
+  eventSinkContext = nullptr;
   players.clear();
   commands.clear();
   hooks.clear();
@@ -161,6 +168,16 @@ void typeLine(const std::string& line) {
   HostEvent event(HostEvent::Kind::sent);
   event.text = line;
   record(event);
+}
+
+void setEventSink(EventSink sink, void* context) {
+  std::lock_guard<std::mutex> guard(hostLock);
+  if (sink != nullptr) {
+    for (const HostEvent& event : recorded) sink(event, context);
+    recorded = std::vector<HostEvent>();  // its memory too
+  }
+  eventSink = sink;
+  eventSinkContext = context;
 }
 
 std::vector<HostEvent> events() {

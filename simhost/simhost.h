@@ -73,10 +73,19 @@ CORVANE_SIM_API uint32_t clockNow();
 // is gone; a module must not be unloaded before.
 CORVANE_SIM_API void runOutSleepers();
 
-// Everything recorded since reset, in order; safe while the plug-in's thread writes.
+// Everything recorded since reset, in order; safe while the plug-in's thread writes. Nothing is kept
+// while a sink is set.
 CORVANE_SIM_API std::vector<HostEvent> events();
 // The recorded events of one kind.
 CORVANE_SIM_API std::vector<HostEvent> eventsOf(HostEvent::Kind kind);
+
+// A player that shows each record as it comes keeps no history, and nor does the host: with a sink set,
+// each record is handed to it as it is made, from the thread that makes it, and not kept. The sink is
+// called with the host's lock held, so records reach it one at a time and in order; it must not call
+// the host. Setting a sink first hands it what was kept so far, and forgets that; nullptr keeps records
+// again. reset() forgets the sink.
+using EventSink = void (*)(const HostEvent& event, void* context);
+CORVANE_SIM_API void setEventSink(EventSink sink, void* context);
 
 // The plug-in module, loaded the way the game's loader loads it: its static initialisers run, then
 // DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, or
@@ -86,7 +95,7 @@ CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // registrations pointed into it.
 CORVANE_SIM_API void unloadPlugin();
 // The plug-in module beside the running program (Corvane.sf on Windows, Corvane.so elsewhere), unless
-// the CORVANE_PLUGIN environment variable names another.
+// the CORVANE_PLUGIN environment variable names another (empty counts as unset).
 CORVANE_SIM_API std::string defaultPluginPath();
 
 }  // namespace simhost

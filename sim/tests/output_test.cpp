@@ -280,12 +280,4 @@ TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
   EXPECT_EQ(withoutEscapes(coloredBox), plainBox);
 }
 
-TEST(HumanOutput, ColourOnlyAtATerminalWithoutNoColor) {
-  EXPECT_TRUE(sim::wantsColor(false, true, nullptr));
-  EXPECT_FALSE(sim::wantsColor(false, true, ""));
-  EXPECT_FALSE(sim::wantsColor(false, true, "1"));
-  EXPECT_FALSE(sim::wantsColor(false, false, nullptr));
-  EXPECT_FALSE(sim::wantsColor(true, true, nullptr));
-}
-
 }  // namespace

@@ -1,9 +1,16 @@
 # Runs corvane-sim once and checks what it did.
 #   SIM, EMULATOR     the program, and what runs it when it is cross-built
 #   ARGS, SESSION     its arguments, the session last; INPUT feeds standard input; WORKDIR where it runs
+#   FEED              commands, split by "|" words, whose output is its standard input (INPUT feeds
+#                     the first); a generator may be endless, the program must stop reading by itself
+#   TAKE              a reader takes this many bytes of its standard output and closes the pipe
+#   OUTPUT_TO         a file its standard output goes to, such as /dev/full
+#   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
+#   TERMINAL          a program that runs it with its standard output at a pseudo-terminal
 #   EXPECTED          a file that standard output must equal
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
+#                     (but for what TAKE took); SIGPIPE for a program that signal ended
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
 #   USAGE_FOLLOWS     standard error holds the ERROR line and then the usage, as --help prints it
@@ -14,14 +21,51 @@ set(_command ${EMULATOR} ${SIM} ${ARGS})
 if(DEFINED SESSION)
   list(APPEND _command ${SESSION})
 endif()
+if(DEFINED TERMINAL)
+  set(_command ${TERMINAL} ${_command})
+endif()
+if(DEFINED ENV OR DEFINED UNSET)
+  set(_environment ${CMAKE_COMMAND} -E env)
+  foreach(_name IN LISTS UNSET)
+    list(APPEND _environment --unset=${_name})
+  endforeach()
+  set(_command ${_environment} ${ENV} ${_command})
+endif()
+
+# The pipeline: the feeding commands, the program, the reader; the program's status is the one judged.
+set(_pipeline)
+set(_program_at 0)
+if(DEFINED FEED)
+  set(_feeder)
+  foreach(_word IN LISTS FEED)
+    if(_word STREQUAL "|")
+      list(APPEND _pipeline COMMAND ${_feeder})
+      set(_feeder)
+      math(EXPR _program_at "${_program_at} + 1")
+    else()
+      list(APPEND _feeder "${_word}")
+    endif()
+  endforeach()
+  list(APPEND _pipeline COMMAND ${_feeder})
+  math(EXPR _program_at "${_program_at} + 1")
+endif()
+list(APPEND _pipeline COMMAND ${_command})
+if(DEFINED TAKE)
+  list(APPEND _pipeline COMMAND head -c ${TAKE})
+endif()
+
 set(_options)
 if(DEFINED INPUT)
   list(APPEND _options INPUT_FILE ${INPUT})
 endif()
+if(DEFINED OUTPUT_TO)
+  list(APPEND _options OUTPUT_FILE ${OUTPUT_TO})
+endif()
 if(DEFINED WORKDIR)
   list(APPEND _options WORKING_DIRECTORY ${WORKDIR})
 endif()
-execute_process(COMMAND ${_command} ${_options} RESULT_VARIABLE _status OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+execute_process(${_pipeline} ${_options} RESULTS_VARIABLE _statuses OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+list(GET _statuses ${_program_at} _status)
 
 set(_failures "")
 if(NOT "${_status}" STREQUAL "${EXIT}")
@@ -45,7 +89,7 @@ elseif(NOT "${_err}" STREQUAL "")
   string(APPEND _failures "standard error is not empty:\n${_err}\n")
 endif()
 
-if(NOT EXIT EQUAL 0 AND NOT "${_out}" STREQUAL "")
+if(NOT EXIT EQUAL 0 AND NOT DEFINED TAKE AND NOT "${_out}" STREQUAL "")
   string(APPEND _failures "standard output is not empty:\n${_out}\n")
 endif()
 if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
@@ -68,7 +112,7 @@ endif()
 
 if(NOT _failures STREQUAL "")
   # Printed as it is: the error message's own layout would rewrap the lines that are compared.
-  string(REPLACE ";" " " _shown "${_command}")
+  string(REPLACE ";" " " _shown "${_pipeline}")
   message(NOTICE "${_shown}\n${_failures}")
   message(FATAL_ERROR "corvane-sim did not do what the test wants")
 endif()

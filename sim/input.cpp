@@ -1,0 +1,155 @@
+#include "input.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "demo.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kibibyte = std::size_t(1) << 10;
+constexpr std::size_t mebibyte = std::size_t(1) << 20;
+constexpr std::size_t readPiece = std::size_t(64) << 10;
+
+std::string sizeText(std::size_t bytes) {
+  const std::string exact = std::to_string(bytes) + " bytes";
+  if (bytes >= mebibyte && bytes % mebibyte == 0)
+    return std::to_string(bytes / mebibyte) + " MiB (" + exact + ")";
+  if (bytes >= kibibyte && bytes % kibibyte == 0)
+    return std::to_string(bytes / kibibyte) + " KiB (" + exact + ")";
+  return exact;
+}
+
+// The size of a regular file, to make room for it at once; 0 for a pipe, a device or when unknown.
+std::size_t regularFileSize(std::FILE* file) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
+}
+
+// Reads `file` into `input` until it ends or the session is refused; false with the reason in `error`.
+bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input, std::string& error) {
+  input.expect(regularFileSize(file));
+  char piece[readPiece];
+  std::size_t got;
+  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
+    if (!input.take(piece, got)) {
+      error = input.error();
+      return false;
+    }
+  }
+  if (std::ferror(file)) {
+    error = "corvane-sim: cannot read " + shownName + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!input.finish()) {
+    error = input.error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string lineTooLong(std::size_t lineBytes) {
+  return "the line is longer than " + sizeText(lineBytes) + ", the most a line may hold";
+}
+
+SessionInput::SessionInput(std::string sourceName, InputLimits limits)
+    : reader(sourceName), sourceName(std::move(sourceName)), limits(limits) {}
+
+bool SessionInput::refuse(const std::string& message) {
+  refused = true;
+  problem = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
+  return false;
+}
+
+// Cut as forEachScriptLine cuts, so that the lines checked here are the lines played.
+bool SessionInput::checkLine() {
+  static const std::string byteOrderMark = "\xEF\xBB\xBF";
+  line.assign(text, lineStart, std::string::npos);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (lineNumber == 1 && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+    line.erase(0, byteOrderMark.size());
+  std::optional<Action> action;
+  if (!reader.readLine(line, action, problem)) {
+    refused = true;
+    return false;
+  }
+  return true;
+}
+
+bool SessionInput::take(const char* bytes, std::size_t size) {
+  if (refused) return false;
+  const char* const end = bytes + size;
+  while (bytes < end) {
+    const char* const lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', std::size_t(end - bytes)));
+    const std::size_t piece = std::size_t((lineFeed != nullptr ? lineFeed : end) - bytes);
+    // /dev/zero is one endless line of NULs: it is refused at its first byte.
+    if (std::memchr(bytes, '\0', piece) != nullptr) return refuse("the line holds a NUL byte");
+    if (text.size() - lineStart + piece > limits.lineBytes) return refuse(lineTooLong(limits.lineBytes));
+    if (text.size() + piece + (lineFeed != nullptr ? 1 : 0) > limits.sessionBytes)
+      return refuse("the session is longer than " + sizeText(limits.sessionBytes) +
+                    ", the most a session may hold");
+    text.append(bytes, piece);
+    if (lineFeed == nullptr) return true;
+    if (!checkLine()) return false;
+    text += '\n';
+    ++lineNumber;
+    lineStart = text.size();
+    bytes = lineFeed + 1;
+  }
+  return true;
+}
+
+bool SessionInput::finish() { return !refused && checkLine(); }
+
+bool readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
+  if (!path) {
+    session.name = "demo.session";
+    SessionInput input(session.name);
+    if (!input.take(demoSession, std::strlen(demoSession)) || !input.finish()) {
+      error = input.error();
+      return false;
+    }
+    session.script = input.releaseScript();
+    return true;
+  }
+
+  if (*path == "-") {
+    session.name = "<stdin>";
+    SessionInput input(session.name);
+    if (!readFile(stdin, "standard input", input, error)) return false;
+    session.script = input.releaseScript();
+    return true;
+  }
+
+  session.name = *path;
+  // A directory opens on some systems and not on others; on none does it hold a session. When this
+  // cannot tell, opening the file says why.
+  std::error_code cannotTell;
+  if (std::filesystem::is_directory(*path, cannotTell)) {
+    error = "corvane-sim: cannot read " + *path + ": " + std::strerror(EISDIR);
+    return false;
+  }
+  std::FILE* file = std::fopen(path->c_str(), "rb");
+  if (file == nullptr) {
+    error = "corvane-sim: cannot open " + *path + ": " + std::strerror(errno);
+    return false;
+  }
+  SessionInput input(session.name);
+  const bool read = readFile(file, *path, input, error);
+  std::fclose(file);
+  if (read) session.script = input.releaseScript();
+  return read;
+}
+
+}  // namespace sim

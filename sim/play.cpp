@@ -1,0 +1,87 @@
+#include "play.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "session.h"
+#include "simhost.h"
+
+#if defined(_WIN32)
+#include <winerror.h>
+
+#include <cstdlib>
+#endif
+
+namespace sim {
+
+int failedWriteError() {
+#if defined(_WIN32)
+  // Windows says that a pipe whose reader has gone "is being closed" (Wine: "has no process at the
+  // other end"), which its C runtime passes on as EINVAL.
+  const unsigned long system = _doserrno;
+  if (errno == EINVAL &&
+      (system == ERROR_NO_DATA || system == ERROR_PIPE_NOT_CONNECTED || system == ERROR_BROKEN_PIPE))
+    return EPIPE;
+#endif
+  return errno != 0 ? errno : EIO;
+}
+
+bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {
+  const bool noColor = noColorVariable != nullptr && noColorVariable[0] != '\0';
+  const bool dumb = termVariable != nullptr && std::strcmp(termVariable, "dumb") == 0;
+  return !json && stdoutIsTerminal && !noColor && !dumb;
+}
+
+RecordStream::RecordStream(const OutputOptions& options, std::FILE* out) : options(options), out(out) {
+  simhost::setEventSink(show, this);
+}
+
+RecordStream::~RecordStream() { finish(); }
+
+void RecordStream::show(const simhost::HostEvent& event, void* context) {
+  RecordStream& stream = *static_cast<RecordStream*>(context);
+  if (stream.writeError != 0) return;
+  const std::string rendered = renderEvent(event, stream.options);
+  if (!rendered.empty() && std::fwrite(rendered.data(), 1, rendered.size(), stream.out) != rendered.size())
+    stream.noteFailure();
+}
+
+void RecordStream::noteFailure() {
+  int none = 0;
+  writeError.compare_exchange_strong(none, failedWriteError());
+}
+
+bool RecordStream::play(const Action& action, bool flush) {
+  if (writeError != 0) return false;
+  playAction(action);
+  if (flush && std::fflush(out) != 0) noteFailure();
+  return writeError == 0;
+}
+
+int RecordStream::finish() {
+  if (!finished) {
+    finished = true;
+    if (std::fflush(out) != 0) noteFailure();
+    // What comes after (a greeting still pending, woken by unloading) is not shown.
+    simhost::setEventSink(nullptr, nullptr);
+  }
+  return writeError;
+}
+
+int playSession(const std::string& script, const std::string& sourceName, const OutputOptions& options,
+                std::FILE* out, bool flushEachAction) {
+  RecordStream records(options, out);
+  // A second reader over the text the first has checked: the actions are made one at a time, so
+  // the session's memory is its text and not its actions too, which are far larger.
+  ScriptReader reader(sourceName);
+  std::optional<Action> action;
+  std::string cannotHappen;  // the same lines, read the same way, were all good
+  forEachScriptLine(script, [&](const std::string& line) {
+    if (!reader.readLine(line, action, cannotHappen)) return false;
+    return !action || records.play(*action, flushEachAction);
+  });
+  return records.finish();
+}
+
+}  // namespace sim

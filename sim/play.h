@@ -1,0 +1,56 @@
+// Playing a checked session through the plug-in in the simulated host, each record shown as the host
+// makes it: nothing of what was shown is kept, so a session of any length plays in the same memory.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "output.h"
+#include "session.h"
+#include "simhost.h"
+
+namespace sim {
+
+// Colour is for a person at a terminal that shows it: not for --json, not when NO_COLOR holds anything
+// (an empty value counts as unset), not when TERM says the terminal is dumb.
+bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);
+
+// The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
+// the reader of a pipe has gone, on Windows too.
+int failedWriteError();
+
+// Shows each record on `out` as the host makes it, for as long as it lives: the host keeps none of
+// them. Records come from whichever thread makes them, the greeting thread too.
+class RecordStream {
+ public:
+  RecordStream(const OutputOptions& options, std::FILE* out);
+  ~RecordStream();
+  RecordStream(const RecordStream&) = delete;
+  RecordStream& operator=(const RecordStream&) = delete;
+
+  // Plays one action, then flushes `out` when `flush`. False once a write has failed, after which
+  // nothing more is written.
+  bool play(const Action& action, bool flush);
+  // A write of the caller's own to `out` has failed.
+  void noteFailure();
+  // Flushes `out` and lets go of the host; 0, or the error number of the first write that failed.
+  int finish();
+
+ private:
+  static void show(const simhost::HostEvent& event, void* context);
+
+  const OutputOptions& options;
+  std::FILE* out;
+  std::atomic<int> writeError{0};
+  bool finished = false;
+};
+
+// Plays `script`, which has been checked whole, through the plug-in already loaded into the host, and
+// writes each record to `out` as `options` render it. `out` is flushed after each action when
+// `flushEachAction` (for a person at a terminal), and at the end. Returns 0, or the error number of the
+// first write that failed, after which nothing more is written or played.
+int playSession(const std::string& script, const std::string& sourceName, const OutputOptions& options,
+                std::FILE* out, bool flushEachAction);
+
+}  // namespace sim

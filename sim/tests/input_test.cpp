@@ -1,0 +1,107 @@
+// Reading a session as it comes: the same verdict as reading it whole, in pieces of any size, and the
+// bounds said as soon as they are passed.
+#include "input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using sim::InputLimits;
+using sim::SessionInput;
+
+// Feeds `script` in pieces of `piece` bytes; false at the first piece refused.
+bool takeInPieces(SessionInput& input, const std::string& script, std::size_t piece) {
+  for (std::size_t at = 0; at < script.size(); at += piece)
+    if (!input.take(script.data() + at, std::min(piece, script.size() - at))) return false;
+  return input.finish();
+}
+
+TEST(SessionInput, AgreesWithReadingTheScriptWholeInPiecesOfAnySize) {
+  const std::vector<std::string> scripts = {
+      "",
+      "start\n",
+      "\xEF\xBB\xBF# a session\r\n\r\nstart # up\r\nframe 3\nsamp off",
+      "start\nframe 0\nframe x\n",
+      "wait 4294967295\nwait 0\r\nwait 1",
+      "player 3 B\xFF\xFEob\n",
+      std::string("start\nframe\0 2\n", 15),
+      "start\r\r\n",
+      "death 1 2\ndeath 1",
+  };
+  for (const std::string& script : scripts) {
+    std::vector<sim::Action> actions;
+    std::string wholeError;
+    const bool whole = sim::parseSession(script, "s.session", actions, wholeError);
+    for (std::size_t piece : {std::size_t(1), std::size_t(2), std::size_t(5), script.size() + 1}) {
+      SessionInput input("s.session");
+      EXPECT_EQ(takeInPieces(input, script, piece), whole) << script << " in pieces of " << piece;
+      EXPECT_EQ(input.error(), whole ? "" : wholeError) << script << " in pieces of " << piece;
+      if (whole) {
+        EXPECT_EQ(input.script(), script);
+      }
+    }
+  }
+}
+
+TEST(SessionInput, ABadLineStopsTheReadingAtOnce) {
+  SessionInput input("s.session");
+  EXPECT_FALSE(input.take("start\ndance\nframe\n", 18));
+  EXPECT_EQ(input.error(), "s.session:2: unknown action \"dance\"");
+  EXPECT_FALSE(input.take("start\n", 6));
+  EXPECT_FALSE(input.finish());
+  EXPECT_EQ(input.error(), "s.session:2: unknown action \"dance\"");
+}
+
+TEST(SessionInput, ANulByteIsRefusedBeforeItsLineEnds) {
+  // The line never ends on /dev/zero: the NUL is said as it comes.
+  SessionInput input("/dev/zero");
+  EXPECT_FALSE(input.take(std::string("start\nfr\0", 9).data(), 9));
+  EXPECT_EQ(input.error(), "/dev/zero:2: the line holds a NUL byte");
+}
+
+TEST(SessionInput, ALineMayHoldItsLimitAndNotOneByteMore) {
+  const InputLimits limits{8, 1000};
+  SessionInput fits("s.session", limits);
+  EXPECT_TRUE(fits.take("start\n# 34567\r\n# 345678", 23));  // a carriage return counts
+  EXPECT_TRUE(fits.finish());
+
+  SessionInput endless("s.session", limits);
+  EXPECT_TRUE(endless.take("start\n# 34", 10));
+  EXPECT_TRUE(endless.take("5678", 4));
+  EXPECT_FALSE(endless.take("9", 1));
+  EXPECT_EQ(endless.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
+}
+
+TEST(SessionInput, ASessionMayHoldItsLimitAndNotOneByteMore) {
+  const InputLimits limits{100, 20};
+  SessionInput fits("s.session", limits);
+  EXPECT_TRUE(fits.take("start\nstart\nstart\n# ", 20));
+  EXPECT_TRUE(fits.finish());
+
+  SessionInput past("s.session", limits);
+  EXPECT_TRUE(past.take("start\nstart\nstart\n# ", 20));
+  EXPECT_FALSE(past.take("\n", 1));  // the line end counts
+  EXPECT_EQ(past.error(), "s.session:4: the session is longer than 20 bytes, the most a session may hold");
+}
+
+TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
+  const std::string longLine(sim::maxLineBytes + 1, 'a');
+  SessionInput line("<stdin>");
+  EXPECT_FALSE(line.take(longLine.data(), longLine.size()));
+  EXPECT_EQ(line.error(),
+            "<stdin>:1: the line is longer than 64 KiB (65536 bytes), the most a line may hold");
+
+  const InputLimits oneMebibyte{sim::maxLineBytes, std::size_t(1) << 20};
+  std::string lines;
+  while (lines.size() <= oneMebibyte.sessionBytes) lines += "start\n";
+  SessionInput session("<stdin>", oneMebibyte);
+  EXPECT_FALSE(session.take(lines.data(), lines.size()));
+  EXPECT_EQ(session.error(),
+            "<stdin>:174763: the session is longer than 1 MiB (1048576 bytes), the most a "
+            "session may hold");
+}
+
+}  // namespace
