@@ -47,7 +47,7 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
     }
   }
   if (std::ferror(file)) {
-    error = "corvane-sim: cannot read " + shownName + ": " + std::strerror(errno);
+    error = "corvane-sim: cannot read " + shownInMessage(shownName) + ": " + std::strerror(errno);
     return false;
   }
   if (!input.finish()) {
@@ -68,7 +68,7 @@ SessionInput::SessionInput(std::string sourceName, InputLimits limits)
 
 bool SessionInput::refuse(const std::string& message) {
   refused = true;
-  problem = sourceName + ":" + std::to_string(lineNumber) + ": " + message;
+  problem = shownInMessage(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
   return false;
 }
 
@@ -137,12 +137,12 @@ bool readSession(const std::optional<std::string>& path, Session& session, std::
   // cannot tell, opening the file says why.
   std::error_code cannotTell;
   if (std::filesystem::is_directory(*path, cannotTell)) {
-    error = "corvane-sim: cannot read " + *path + ": " + std::strerror(EISDIR);
+    error = "corvane-sim: cannot read " + shownInMessage(*path) + ": " + std::strerror(EISDIR);
     return false;
   }
   std::FILE* file = std::fopen(path->c_str(), "rb");
   if (file == nullptr) {
-    error = "corvane-sim: cannot open " + *path + ": " + std::strerror(errno);
+    error = "corvane-sim: cannot open " + shownInMessage(*path) + ": " + std::strerror(errno);
     return false;
   }
   SessionInput input(session.name);
