@@ -64,21 +64,18 @@ std::string lineTooLong(std::size_t lineBytes) {
 }
 
 SessionInput::SessionInput(std::string sourceName, InputLimits limits)
-    : reader(sourceName), sourceName(std::move(sourceName)), limits(limits) {}
+    : reader(std::move(sourceName)), limits(limits) {}
 
 bool SessionInput::refuse(const std::string& message) {
   refused = true;
-  problem = shownInMessage(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
+  problem = reader.errorInNextLine(message);
   return false;
 }
 
 // Cut as forEachScriptLine cuts, so that the lines checked here are the lines played.
 bool SessionInput::checkLine() {
-  static const std::string byteOrderMark = "\xEF\xBB\xBF";
   line.assign(text, lineStart, std::string::npos);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (lineNumber == 1 && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
-    line.erase(0, byteOrderMark.size());
+  trimScriptLine(line, reader.atFirstLine());
   std::optional<Action> action;
   if (!reader.readLine(line, action, problem)) {
     refused = true;
@@ -103,7 +100,6 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
     if (lineFeed == nullptr) return true;
     if (!checkLine()) return false;
     text += '\n';
-    ++lineNumber;
     lineStart = text.size();
     bytes = lineFeed + 1;
   }

@@ -51,11 +51,9 @@ class SessionInput {
   bool checkLine();
 
   ScriptReader reader;
-  std::string sourceName;
   InputLimits limits;
   std::string text;
   std::size_t lineStart = 0;  // where the line being read starts in `text`
-  int lineNumber = 1;         // of the line being read
   bool refused = false;
   std::string line;  // the line handed to the reader, reused
   std::string problem;

@@ -6,14 +6,9 @@
 #include <optional>
 
 #include "input.h"
+#include "output.h"
+#include "play.h"
 #include "simhost.h"
-
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #if defined(CORVANE_LINE_EDITOR)
 #include <histedit.h>
@@ -36,16 +31,6 @@ const char* const actionsHelp =
     "  start   frame [N]   wait MS   death KILLER VICTIM [REASON]   rpc ID HEX [BITS]\n"
     "  type TEXT...   the commands: /Tk /Clearrr /Topkillers /Topdeaths /Mykills /Mydeaths\n";
 
-bool isTerminal(std::FILE* stream) {
-#if defined(_WIN32)
-  // Not _isatty, which also says yes for the NUL device.
-  DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
-#else
-  return isatty(fileno(stream)) != 0;
-#endif
-}
-
 // The prompt and the editing go to the terminal, so that standard output sent to a program holds its
 // records alone. No terminal to read from, no prompt: a program is driving.
 std::FILE* promptStream() {
@@ -56,13 +41,7 @@ std::FILE* promptStream() {
 }
 
 // The clock as the records show it, and nothing else: the prompt never holds what was typed.
-std::string promptText() {
-  const uint32_t at = simhost::clockNow();
-  char prompt[32];
-  std::snprintf(prompt, sizeof prompt, "[%02u:%02u.%03u]> ", unsigned(at / 60000), unsigned(at / 1000 % 60),
-                unsigned(at % 1000));
-  return prompt;
-}
+std::string promptText() { return clockStamp(simhost::clockNow()) + "> "; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -90,7 +69,6 @@ class PlainLines {
       std::fflush(prompt);
     }
     line.clear();
-    ++lineNumber;
     int c;
     // A line that never ends (/dev/zero, a runaway program) must not take the machine's memory.
     while ((c = std::getc(stdin)) != EOF && c != '\n') {
@@ -105,12 +83,8 @@ class PlainLines {
       }
       if (line.empty()) return endOfInput();
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (first) {
-      static const std::string byteOrderMark = "\xEF\xBB\xBF";
-      if (line.compare(0, byteOrderMark.size(), byteOrderMark) == 0) line.erase(0, byteOrderMark.size());
-      first = false;
-    }
+    trimScriptLine(line, first);
+    first = false;
 #if defined(_WIN32)
     // Standard input is read in binary, so at the console Ctrl-Z comes as a byte: alone on its line it
     // is the console's end of input.
@@ -120,11 +94,11 @@ class PlainLines {
   }
 
   int readError = 0;
-  std::string refusal;
+  std::string refusal;  // why reading stopped inside the next line
 
  private:
   bool refuse(const std::string& message) {
-    refusal = std::string(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
+    refusal = message;
     return false;
   }
 
@@ -135,7 +109,6 @@ class PlainLines {
 
   std::FILE* prompt;
   bool first = true;
-  int lineNumber = 0;
 };
 
 #if defined(CORVANE_LINE_EDITOR)
@@ -262,7 +235,7 @@ LiveEnd playLines(Lines& lines, const LivePlay& live, const std::string& help) {
     if (action && !live.play(*action)) return LiveEnd::outputFailed;
   }
   if (!lines.refusal.empty()) {
-    std::fputs((lines.refusal + "\n").c_str(), stderr);
+    std::fputs((reader.errorInNextLine(lines.refusal) + "\n").c_str(), stderr);
     return LiveEnd::inputFailed;
   }
   if (lines.readError != 0) {

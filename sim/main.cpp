@@ -18,8 +18,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#else
-#include <unistd.h>
 #endif
 
 namespace {
@@ -88,14 +86,6 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
   return true;
 }
 
-bool stdoutIsTerminal() {
-#if defined(_WIN32)
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return isatty(fileno(stdout)) != 0;
-#endif
-}
-
 void prepareStreams(bool terminal) {
   static char outputBuffer[64 << 10];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
@@ -160,7 +150,7 @@ int main(int argc, char** argv) {
     return written ? exitPlayed : writeFailed(sim::failedWriteError());
   }
 
-  const bool terminal = stdoutIsTerminal();
+  const bool terminal = sim::isTerminal(stdout);
   prepareStreams(terminal);
 
   // Checked whole before anything is played, and only then played; live play checks each line as it

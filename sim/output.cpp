@@ -81,13 +81,6 @@ std::string repeated(const char* piece, int times) {
   return out;
 }
 
-std::string clockStamp(uint32_t at) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%03u]", unsigned(at / 60000), unsigned(at / 1000 % 60),
-                unsigned(at % 1000));
-  return stamp;
-}
-
 std::string colorName(uint32_t color) {
   char hex[9];
   std::snprintf(hex, sizeof hex, "%08X", unsigned(color));
@@ -184,6 +177,13 @@ std::string humanEvent(const HostEvent& event, bool color) {
 }
 
 }  // namespace
+
+std::string clockStamp(uint32_t at) {
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%03u]", unsigned(at / 60000), unsigned(at / 1000 % 60),
+                unsigned(at % 1000));
+  return stamp;
+}
 
 std::string jsonString(const std::string& utf8) {
   std::string out = "\"";

@@ -2,6 +2,7 @@
 // them, chat lines in their colours and dialogs as boxes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "simhost.h"
@@ -16,6 +17,9 @@ struct OutputOptions {
 
 // The lines for one record, each ending in a line feed; empty for a record these options leave out.
 std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& options);
+
+// The simulated clock as the records for people show it, [MM:SS.mmm].
+std::string clockStamp(uint32_t at);
 
 // Parts of the rendering, for the tests.
 std::string jsonString(const std::string& utf8);

@@ -8,9 +8,13 @@
 #include "simhost.h"
 
 #if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
 #include <winerror.h>
 
 #include <cstdlib>
+#else
+#include <unistd.h>
 #endif
 
 namespace sim {
@@ -25,6 +29,15 @@ int failedWriteError() {
     return EPIPE;
 #endif
   return errno != 0 ? errno : EIO;
+}
+
+bool isTerminal(std::FILE* stream) {
+#if defined(_WIN32)
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
 }
 
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {

@@ -12,6 +12,10 @@
 
 namespace sim {
 
+// Whether the stream is a terminal a person reads or types at. On Windows only the console counts: the
+// C runtime's _isatty also says yes for the NUL device.
+bool isTerminal(std::FILE* stream);
+
 // Colour is for a person at a terminal that shows it: not for --json, not when NO_COLOR holds anything
 // (an empty value counts as unset), not when TERM says the terminal is dumb.
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);

@@ -378,11 +378,26 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
   return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
 }
 
+void trimScriptLine(std::string& line, bool firstLine) {
+  static const std::string byteOrderMark = "\xEF\xBB\xBF";
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (firstLine && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+    line.erase(0, byteOrderMark.size());
+}
+
+std::string ScriptReader::errorInLine(int number, const std::string& message) const {
+  return shown(sourceName) + ":" + std::to_string(number) + ": " + message;
+}
+
+std::string ScriptReader::errorInNextLine(const std::string& message) const {
+  return errorInLine(lineNumber + 1, message);
+}
+
 bool ScriptReader::readLine(const std::string& line, std::optional<Action>& action, std::string& error) {
   ++lineNumber;
   action.reset();
   auto fail = [&](const std::string& message) {
-    error = shown(sourceName) + ":" + std::to_string(lineNumber) + ": " + message;
+    error = errorInLine(lineNumber, message);
     return false;
   };
   if (line.find('\0') != std::string::npos) return fail("the line holds a NUL byte");

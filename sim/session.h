@@ -43,16 +43,26 @@ class ScriptReader {
   // "SOURCE:LINE: message"; otherwise `action` holds the line's action, or nothing for a line that is
   // blank or only a comment.
   bool readLine(const std::string& line, std::optional<Action>& action, std::string& error);
+  // "SOURCE:LINE: message" for the line after those read: one refused before it is whole.
+  std::string errorInNextLine(const std::string& message) const;
+  // No line read yet: the next is the first, which may start with a byte order mark.
+  bool atFirstLine() const { return lineNumber == 0; }
 
  private:
+  std::string errorInLine(int number, const std::string& message) const;
+
   std::string sourceName;
   int lineNumber = 0;
   uint64_t waited = 0;
 };
 
-// Calls `visit` with each line of a whole script, its line end removed: a byte order mark at the start
-// is skipped, and a carriage return before a line feed is part of the line end. Stops when `visit`
-// returns false; returns whether every line was visited.
+// A line read from a script, its line feed already gone, as the reader takes it: a carriage return
+// before the line feed is part of the line end, and editors on Windows may start the first line with a
+// byte order mark.
+void trimScriptLine(std::string& line, bool firstLine);
+
+// Calls `visit` with each line of a whole script, trimmed as trimScriptLine trims it. Stops when
+// `visit` returns false; returns whether every line was visited.
 template <typename Visit>
 bool forEachScriptLine(const std::string& script, Visit visit);
 
@@ -75,15 +85,12 @@ void playAction(const Action& action);
 
 template <typename Visit>
 bool forEachScriptLine(const std::string& script, Visit visit) {
-  // Editors on Windows may start the file with a byte order mark.
-  static const std::string byteOrderMark = "\xEF\xBB\xBF";
-  std::size_t at = script.compare(0, byteOrderMark.size(), byteOrderMark) == 0 ? byteOrderMark.size() : 0;
   std::string line;
-  while (at <= script.size()) {
+  for (std::size_t at = 0; at <= script.size();) {
     std::size_t end = script.find('\n', at);
     if (end == std::string::npos) end = script.size();
     line.assign(script, at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    trimScriptLine(line, at == 0);
     if (!visit(line)) return false;
     at = end + 1;
   }
