@@ -15,6 +15,7 @@
 //   keys TEXT        types TEXT alone
 //   close            closes standard input (without a terminal)
 //   exit STATUS      waits for the program to end and checks its exit status (the last step)
+// At a terminal, send and keys first wait until the program's line editor reads it key by key.
 // TEXT may hold \t, \r, \\ and \xNN. The terminal's output is matched with its escape sequences and
 // carriage returns taken out, so that what the line editor draws does not get in the way of the text.
 #include <fcntl.h>
@@ -210,8 +211,23 @@ class Session {
   }
 
   void type(const std::string& typed) {
+    if (withTerminal) awaitKeyByKeyReading();
     if (keys < 0 || write(keys, typed.data(), typed.size()) != ssize_t(typed.size()))
       fail(std::string("cannot type at the program: ") + std::strerror(errno));
+  }
+
+  // The line editor draws its prompt first and only then takes the terminal out of line mode. Keys
+  // that come between go through the terminal's line discipline, which turns a Ctrl-D into a NUL byte
+  // for the editor reading after it, so typing waits for the editor, as a person's fingers do.
+  void awaitKeyByKeyReading() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stepTimeoutMs);
+    termios mode{};
+    // The terminal's master side reports the mode its program has set on the other side.
+    while (tcgetattr(keys, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
+      if (std::chrono::steady_clock::now() >= deadline)
+        fail("the program never read the terminal key by key, as its line editor does");
+      pump(10);
+    }
   }
 
   std::string enter() const { return withTerminal ? "\r" : "\n"; }
