@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "book_index.h"
+#include "collector.h"
 #include "corvane.h"
 #include "simhost.h"
 
@@ -254,18 +255,6 @@ void frameCalls(benchmark::State& state, FrameCallback callback) {
 }
 
 // ---- The summary ----
-
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        nanoseconds[run.benchmark_name()] =
-            run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
 
 std::string timeText(double ns) {
   char text[32];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "collector.h"
 #include "corvane.h"
 #include "input.h"
 #include "play.h"
@@ -93,22 +94,6 @@ void pluginAlone(benchmark::State& state) {
 }
 
 // ---- The summary ----
-
-// Keeps the fastest of each benchmark's repetitions: on a shared machine the others waited for a core.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
-      const std::string& name = run.run_name.function_name;  // without the repetitions
-      const auto known = nanoseconds.find(name);
-      if (known == nanoseconds.end() || ns < known->second) nanoseconds[name] = ns;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> nanoseconds;
-};
 
 std::string sessionName(const char* kind, int64_t lines) {
   return std::string("session/") + kind + "/" + std::to_string(lines);
