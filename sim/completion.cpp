@@ -1,16 +1,13 @@
 #include "completion.h"
 
+#include "session.h"
+
 namespace sim {
 
 namespace {
 
-// The script's actions and the one word only live play knows.
-const char* const actionWords[] = {"player", "leave", "local", "game", "samp", "start",
-                                   "frame",  "wait",  "death", "rpc",  "type", "help"};
 // As the plug-in registers them; it matches them whatever their letter case.
 const char* const commandNames[] = {"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"};
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -34,8 +31,9 @@ Completion completeLine(const std::string& beforeCursor) {
     // Action words are matched as a script matches them, letter case and all.
     completion.wordStart = firstWord;
     const std::string typed = beforeCursor.substr(firstWord);
-    for (const char* word : actionWords)
-      if (startsWith(word, typed, false)) completion.candidates.push_back(word);
+    for (const ActionWord& action : actionWords)
+      if (startsWith(action.word, typed, false)) completion.candidates.push_back(action.word);
+    if (startsWith(helpWord, typed, false)) completion.candidates.push_back(helpWord);
     return completion;
   }
   if (beforeCursor.compare(firstWord, at - firstWord, "type") != 0) return completion;

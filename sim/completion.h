@@ -8,6 +8,9 @@
 
 namespace sim {
 
+// The one word that live play knows and a script does not: alone on its line, it lists the actions.
+inline constexpr const char* helpWord = "help";
+
 struct Completion {
   std::size_t wordStart = 0;            // where the word being completed starts in the line
   std::vector<std::string> candidates;  // whole words to put there, in a fixed order

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 
+#include "completion.h"
 #include "input.h"
 #include "output.h"
 #include "play.h"
@@ -15,8 +16,6 @@
 #include <langinfo.h>
 
 #include <clocale>
-
-#include "completion.h"
 #endif
 
 namespace sim {
@@ -42,17 +41,6 @@ std::FILE* promptStream() {
 
 // The clock as the records show it, and nothing else: the prompt never holds what was typed.
 std::string promptText() { return clockStamp(simhost::clockNow()) + "> "; }
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// `help` alone on the line, a comment allowed after it.
-bool isHelpLine(const std::string& line) {
-  const std::string content = line.substr(0, line.find('#'));
-  std::size_t start = 0, end = content.size();
-  while (start < end && isBlank(content[start])) ++start;
-  while (end > start && isBlank(content[end - 1])) --end;
-  return content.compare(start, end - start, "help") == 0;
-}
 
 // Lines as a pipe or a file gives them, with a script file's line ends: a byte order mark at the start
 // is skipped and a carriage return before a line feed is part of the line end. At a terminal without
@@ -223,7 +211,7 @@ LiveEnd playLines(Lines& lines, const LivePlay& live, const std::string& help) {
   std::string line, error;
   std::optional<Action> action;
   while (lines.next(line)) {
-    if (isHelpLine(line)) {
+    if (holdsOnlyWord(line, helpWord)) {
       reader.readLine("", action, error);  // not of the script language, but its line counts
       if (!live.note(help)) return LiveEnd::outputFailed;
       continue;

@@ -16,8 +16,6 @@ constexpr int64_t maxReason = 0xFF;
 constexpr int64_t maxRpcId = 0x7FFFFFFF;
 constexpr int bitsPerByte = 8;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
 // One line taken apart, its comment dropped: its words, and for `type` the text after the action
 // word without the blanks around it.
 struct ScriptLine {
@@ -324,18 +322,8 @@ bool LineReader::readType() {
 }
 
 std::optional<Action::Kind> kindOf(const std::string& name) {
-  using Kind = Action::Kind;
-  if (name == "player") return Kind::player;
-  if (name == "leave") return Kind::leave;
-  if (name == "local") return Kind::local;
-  if (name == "game") return Kind::game;
-  if (name == "samp") return Kind::samp;
-  if (name == "start") return Kind::start;
-  if (name == "frame") return Kind::frame;
-  if (name == "wait") return Kind::wait;
-  if (name == "death") return Kind::death;
-  if (name == "rpc") return Kind::rpc;
-  if (name == "type") return Kind::type;
+  for (const ActionWord& action : actionWords)
+    if (name == action.word) return action.kind;
   return std::nullopt;
 }
 
@@ -369,6 +357,11 @@ bool LineReader::read() {
 }
 
 }  // namespace
+
+bool holdsOnlyWord(const std::string& line, const std::string& word) {
+  const ScriptLine split = splitLine(line);
+  return split.words.size() == 1 && split.words[0] == word;
+}
 
 std::string shownInMessage(const std::string& text) { return shown(text); }
 

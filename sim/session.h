@@ -33,6 +33,24 @@ struct Action {
   int bitLength = 0;               // death, rpc
 };
 
+// The script's action words, each with the action it names.
+struct ActionWord {
+  const char* word;
+  Action::Kind kind;
+};
+inline constexpr ActionWord actionWords[] = {
+    {"player", Action::Kind::player}, {"leave", Action::Kind::leave}, {"local", Action::Kind::local},
+    {"game", Action::Kind::game},     {"samp", Action::Kind::samp},   {"start", Action::Kind::start},
+    {"frame", Action::Kind::frame},   {"wait", Action::Kind::wait},   {"death", Action::Kind::death},
+    {"rpc", Action::Kind::rpc},       {"type", Action::Kind::type},
+};
+
+// What separates a script's words.
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a script line holds `word` and nothing else, blanks and a comment aside.
+bool holdsOnlyWord(const std::string& line, const std::string& word);
+
 // Reads a script one line at a time, from a file or as it is typed. It keeps what spans lines: the
 // line count and the waits' total, which must stay within the host's 32-bit clock.
 class ScriptReader {
