@@ -98,16 +98,17 @@ void unloadPlugin() {
   reset();
 }
 
-std::string defaultPluginPath() {
-  if (const char* chosen = std::getenv("CORVANE_PLUGIN"); chosen != nullptr && chosen[0] != '\0')
-    return chosen;
-  char self[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder(self, length);
-  return folder.substr(0, folder.find_last_of("\\/") + 1) + "Corvane.sf";
-}
-
 }  // namespace simhost
+
+namespace {
+const char* const pluginFile = "Corvane.sf";
+
+std::string folderOfThisProgram() {
+  char self[MAX_PATH];
+  const std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+}  // namespace
 
 #else
 
@@ -149,15 +150,27 @@ void unloadPlugin() {
   reset();
 }
 
+}  // namespace simhost
+
+namespace {
+const char* const pluginFile = "Corvane.so";
+
+std::string folderOfThisProgram() {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
+  const std::string path(self, length > 0 ? std::size_t(length) : 0);
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+}  // namespace
+
+#endif
+
+namespace simhost {
+
 std::string defaultPluginPath() {
   if (const char* chosen = std::getenv("CORVANE_PLUGIN"); chosen != nullptr && chosen[0] != '\0')
     return chosen;
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  std::string folder(self, length > 0 ? std::size_t(length) : 0);
-  return folder.substr(0, folder.find_last_of('/') + 1) + "Corvane.so";
+  return folderOfThisProgram() + pluginFile;
 }
 
 }  // namespace simhost
-
-#endif
