@@ -10,12 +10,15 @@
 #include "output.h"
 #include "play.h"
 #include "simhost.h"
+#include "text.h"
 
 #if defined(CORVANE_LINE_EDITOR)
 #include <histedit.h>
 #include <langinfo.h>
+#include <unistd.h>
 
 #include <clocale>
+#include <cwchar>
 #endif
 
 namespace sim {
@@ -57,11 +60,19 @@ class PlainLines {
       std::fflush(prompt);
     }
     line.clear();
+    badLine.clear();
     int c;
-    // A line that never ends (/dev/zero, a runaway program) must not take the machine's memory.
+    // A line that never ends (/dev/zero, a runaway program) must not take the machine's memory. A
+    // person at a console is told, and goes on with the next line.
     while ((c = std::getc(stdin)) != EOF && c != '\n') {
-      if (c == '\0') return refuse("the line holds a NUL byte");
-      if (line.size() == maxLineBytes) return refuse(lineTooLong());
+      if (c == '\0' && prompt == nullptr) return refuse("the line holds a NUL byte");
+      if (line.size() == maxLineBytes) {
+        if (prompt == nullptr) return refuse(lineTooLong());
+        while ((c = std::getc(stdin)) != EOF && c != '\n') {
+        }
+        badLine = lineTooLong();
+        break;
+      }
       line += char(c);
     }
     if (c == EOF) {
@@ -83,6 +94,7 @@ class PlainLines {
 
   int readError = 0;
   std::string refusal;  // why reading stopped inside the next line
+  std::string badLine;  // why the line just read at a console is not played, said before the next
 
  private:
   bool refuse(const std::string& message) {
@@ -101,20 +113,48 @@ class PlainLines {
 
 #if defined(CORVANE_LINE_EDITOR)
 
+// The editor holds a line as wide characters. A byte that is not part of UTF-8 stands there as one of
+// the low surrogates U+DC80 to U+DCFF, which no UTF-8 decodes to, so that the line comes back byte
+// for byte and is refused as the same line piped is.
+constexpr wchar_t strayByteBase = 0xDC00;
+
+bool isStrayByte(wchar_t letter) { return letter >= strayByteBase + 0x80 && letter <= strayByteBase + 0xFF; }
+
+std::size_t bytesOf(wchar_t letter) {
+  if (isStrayByte(letter) || letter < 0x80) return 1;
+  return letter < 0x800 ? 2 : letter < 0x10000 ? 3 : 4;
+}
+
+std::string bytesOfLetters(const wchar_t* begin, const wchar_t* end) {
+  std::string bytes;
+  for (const wchar_t* letter = begin; letter < end; ++letter) {
+    if (isStrayByte(*letter))
+      bytes += char(*letter - strayByteBase);
+    else
+      appendUtf8(bytes, char32_t(*letter));
+  }
+  return bytes;
+}
+
 // libedit's line editor at the terminal: the prompt, editing, a history of what was typed, and Tab.
+// The keys come through readKey, which keeps the checks of piped play: what is not UTF-8 reaches the
+// script reader as it was typed, and a line stops growing at the line bound, the rest of it dropped
+// as it comes and the line refused, so that a pasted megabyte costs no more than the bound.
 class EditedLines {
  public:
   explicit EditedLines(std::FILE* terminal) : terminal(terminal) {
     useUtf8();
-    pastLines = history_init();
-    history(pastLines, &event, H_SETSIZE, historySize);
-    history(pastLines, &event, H_SETUNIQUE, 1);
+    pastLines = history_winit();
+    history_w(pastLines, &event, H_SETSIZE, historySize);
+    history_w(pastLines, &event, H_SETUNIQUE, 1);
     editor = el_init("corvane-sim", stdin, terminal, stderr);
+    el_wset(editor, EL_CLIENTDATA, this);
+    el_wset(editor, EL_GETCFN, &EditedLines::readKey);
     el_set(editor, EL_EDITOR, "emacs");
     // The terminal is given back as it was when a signal ends the program.
     el_set(editor, EL_SIGNAL, 1);
     el_set(editor, EL_PROMPT, &EditedLines::prompt);
-    el_set(editor, EL_HIST, history, pastLines);
+    el_wset(editor, EL_HIST, history_w, pastLines);
     // The wide form keeps these strings as they are: the narrow one copies them and never frees the copies.
     el_wset(editor, EL_ADDFN, L"corvane-complete", L"complete an action or a command",
             &EditedLines::complete);
@@ -123,17 +163,19 @@ class EditedLines {
   }
   ~EditedLines() {
     el_end(editor);
-    history_end(pastLines);
+    history_wend(pastLines);
   }
   EditedLines(const EditedLines&) = delete;
   EditedLines& operator=(const EditedLines&) = delete;
 
   bool next(std::string& line) {
+    pastBound = false;
+    typed = {};
     int length = 0;
-    const char* got = nullptr;
+    const wchar_t* got = nullptr;
     do {
       errno = 0;
-      got = el_gets(editor, &length);
+      got = el_wgets(editor, &length);
     } while (got == nullptr && length < 0 && errno == EINTR);
     if (got == nullptr || length <= 0) {
       if (length < 0) {
@@ -144,17 +186,24 @@ class EditedLines {
       }
       return false;
     }
-    line.assign(got, std::size_t(length));
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    if (line.find_first_not_of(" \t") != std::string::npos) history(pastLines, &event, H_ENTER, line.c_str());
+    const wchar_t* end = got + length;
+    if (end[-1] == L'\n') --end;
+    line = bytesOfLetters(got, end);
+    // Editing can make a line longer than what was typed of it (a yank, a line from the history).
+    if (line.size() > maxLineBytes) pastBound = true;
+    badLine = pastBound ? lineTooLong() : std::string();
+    if (!pastBound && line.find_first_not_of(" \t") != std::string::npos)
+      history_w(pastLines, &event, H_ENTER, std::wstring(got, end).c_str());
     return true;
   }
 
   int readError = 0;
-  std::string refusal;  // never: what is typed at a terminal is bounded by the typing
+  std::string refusal;  // never: a bad line at the terminal is said, and play goes on
+  std::string badLine;  // why the line just read is not played, said before the next is read
 
  private:
   static constexpr int historySize = 1000;
+  static constexpr std::size_t readPiece = 4096;
 
   // The editor reads and shows UTF-8 whatever the environment's locale, as the script is UTF-8.
   static void useUtf8() {
@@ -169,14 +218,112 @@ class EditedLines {
     return text;
   }
 
+  // The editor's way in: 1 with a key, 0 at the end of the input, -1 with errno when it cannot be read.
+  static int readKey(EditLine* editor, wchar_t* key) {
+    EditedLines* lines = nullptr;
+    el_wget(editor, EL_CLIENTDATA, &lines);
+    return lines->nextKey(*key);
+  }
+
+  int nextKey(wchar_t& key) {
+    if (!haveBytes(1)) return endOfKeys();
+    const unsigned char lead = static_cast<unsigned char>(pending[taken]);
+    std::size_t length = 1;
+    key = wchar_t(lead);
+    if (lead >= 0x80) {
+      // A letter's bytes as far as they go on as one; a byte that starts none stands alone.
+      const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      std::size_t seen = 1;
+      while (seen < wanted && haveBytes(seen + 1) && (pending[taken + seen] & 0xC0) == 0x80) ++seen;
+      char32_t codePoint = 0;
+      length = readUtf8(pending.substr(taken, seen), 0, codePoint);
+      if (length != 0) {
+        key = wchar_t(codePoint);
+      } else {
+        length = 1;
+        key = strayByteBase + lead;
+      }
+    }
+    taken += length;
+    if (key < 0x20 || key == 0x7F) {
+      typed = {};
+    } else if (wouldPassBound(key)) {
+      pastBound = true;
+      if (!skipRestOfLine()) return endOfKeys();
+      key = L'\r';  // the line ends where it was cut, and is refused
+    }
+    return 1;
+  }
+
+  // Whether `key`, put in, would make the line longer than a line may be. The line is counted once it
+  // is long enough for that, and then again only when a key did more than put in its letter, so that
+  // typing or pasting costs the same for each key however long the line is.
+  bool wouldPassBound(wchar_t key) {
+    const LineInfoW* line = el_wline(editor);
+    const std::size_t letters = std::size_t(line->lastchar - line->buffer);
+    const std::size_t cursor = std::size_t(line->cursor - line->buffer);
+    std::size_t bytes = 0;
+    if (letters == typed.letters && cursor == typed.cursor && cursor > 0 &&
+        line->cursor[-1] == typed.letter) {
+      bytes = typed.bytes;
+    } else if ((letters + 1) * 4 > maxLineBytes) {  // no letter is more than 4 bytes
+      for (const wchar_t* letter = line->buffer; letter < line->lastchar; ++letter) bytes += bytesOf(*letter);
+    } else {
+      typed = {};
+      return false;
+    }
+    bytes += bytesOf(key);
+    if (bytes > maxLineBytes) return true;
+    typed = {letters + 1, cursor + 1, key, bytes};
+    return false;
+  }
+
+  // Drops what comes up to the end of the line, its Enter too; false when the input ends first.
+  bool skipRestOfLine() {
+    for (;;) {
+      const std::size_t end = pending.find_first_of("\r\n", taken);
+      if (end != std::string::npos) {
+        taken = end + 1;
+        return true;
+      }
+      taken = pending.size();
+      if (!haveBytes(1)) return false;
+    }
+  }
+
+  // At least `count` bytes not yet taken, read from the terminal as they come; false at the end of
+  // the input or when it cannot be read.
+  bool haveBytes(std::size_t count) {
+    while (pending.size() - taken < count) {
+      pending.erase(0, taken);
+      taken = 0;
+      char piece[readPiece];
+      const ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
+      if (got > 0) {
+        pending.append(piece, std::size_t(got));
+      } else if (got == 0 || errno != EINTR) {
+        endError = got == 0 ? 0 : errno;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  int endOfKeys() const {
+    if (endError == 0) return 0;
+    errno = endError;
+    return -1;
+  }
+
   // One candidate is put in whole, with a space after it; several put in what they share, or are
   // listed below the line when they share no more than is typed.
   static unsigned char complete(EditLine* editor, int) {
-    const LineInfo* line = el_line(editor);
-    const Completion completion = completeLine(std::string(line->buffer, line->cursor));
+    const LineInfoW* line = el_wline(editor);
+    const Completion completion = completeLine(bytesOfLetters(line->buffer, line->cursor));
     if (completion.candidates.empty()) return CC_REFRESH_BEEP;
-    // Every candidate is ASCII and starts with what is typed, so bytes count as the editor's letters.
-    const int typed = int(line->cursor - line->buffer) - int(completion.wordStart);
+    // Every candidate is ASCII and starts with what is typed of its word, so that word's letters are
+    // its bytes.
+    const int typed = int(bytesOfLetters(line->buffer, line->cursor).size() - completion.wordStart);
     if (completion.candidates.size() == 1) {
       el_deletestr(editor, typed);
       el_insertstr(editor, (completion.candidates[0] + " ").c_str());
@@ -198,9 +345,19 @@ class EditedLines {
   }
 
   std::FILE* terminal;
-  History* pastLines = nullptr;  // what was typed, for the arrow keys
-  HistEvent event{};
+  HistoryW* pastLines = nullptr;  // what was typed, for the arrow keys
+  HistEventW event{};
   EditLine* editor = nullptr;
+  std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
+  std::size_t taken = 0;
+  int endError = 0;        // why the terminal gave no more: 0 at its end, or errno
+  bool pastBound = false;  // the line being read is longer than a line may be
+  // The line as the last key would leave it had it put in its letter at the cursor, and its bytes.
+  struct Typed {
+    std::size_t letters = 0, cursor = 0;
+    wchar_t letter = 0;
+    std::size_t bytes = 0;
+  } typed;
 };
 
 #endif
@@ -211,6 +368,11 @@ LiveEnd playLines(Lines& lines, const LivePlay& live, const std::string& help) {
   std::string line, error;
   std::optional<Action> action;
   while (lines.next(line)) {
+    if (!lines.badLine.empty()) {
+      std::fputs((reader.errorInNextLine(lines.badLine) + "\n").c_str(), stderr);
+      reader.readLine("", action, error);  // its line counts
+      continue;
+    }
     if (holdsOnlyWord(line, helpWord)) {
       reader.readLine("", action, error);  // not of the script language, but its line counts
       if (!live.note(help)) return LiveEnd::outputFailed;
