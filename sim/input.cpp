@@ -45,6 +45,8 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
       error = input.error();
       return false;
     }
+    // A short piece is the end or an error: at a terminal, one Ctrl-D must end the session.
+    if (got < sizeof piece) break;
   }
   if (std::ferror(file)) {
     error = "corvane-sim: cannot read " + shownInMessage(shownName) + ": " + std::strerror(errno);
