@@ -8,6 +8,9 @@
 //                    equal FILE, relative to the conversation, when it ends
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
 //                    pipe, which stands for the terminal below
+//   stderr FILE      the program's standard error goes to a file instead of the terminal, and must
+//                    equal FILE, relative to the conversation, when it ends
+//   editor none      the program reads lines as the terminal gives them, without a line editor
 // Then:
 //   expect TEXT      waits until TEXT appears after what the last expect matched
 //   refuse TEXT      TEXT is nowhere in what has appeared so far
@@ -15,7 +18,8 @@
 //   keys TEXT        types TEXT alone
 //   close            closes standard input (without a terminal)
 //   exit STATUS      waits for the program to end and checks its exit status (the last step)
-// At a terminal, send and keys first wait until the program's line editor reads it key by key.
+// At a terminal, send and keys first wait until the program's line editor reads it key by key, unless
+// the program has none.
 // TEXT may hold \t, \r, \\ and \xNN. The terminal's output is matched with its escape sequences and
 // carriage returns taken out, so that what the line editor draws does not get in the way of the text.
 #include <fcntl.h>
@@ -75,6 +79,10 @@ std::string unescaped(const std::string& text, int line) {
   return out;
 }
 
+bool isSetting(const std::string& verb) {
+  return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor";
+}
+
 std::vector<Step> readConversation(const std::string& path) {
   std::ifstream file(path);
   if (!file) fail("cannot read " + path);
@@ -84,8 +92,7 @@ std::vector<Step> readConversation(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t space = line.find(' ');
     Step step{line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1), number};
-    if (step.verb != "args" && step.verb != "stdout" && step.verb != "terminal")
-      step.text = unescaped(step.text, number);
+    if (!isSetting(step.verb)) step.text = unescaped(step.text, number);
     steps.push_back(step);
   }
   if (steps.empty() || steps.back().verb != "exit") fail(path + ": a conversation ends with an exit step");
@@ -131,7 +138,7 @@ std::string shown(const std::string& text) {
 class Session {
  public:
   Session(const std::string& program, const std::vector<std::string>& arguments, bool pipeStdout,
-          bool withTerminal)
+          bool withTerminal, int stderrFile)
       : withTerminal(withTerminal) {
     int records[2] = {-1, -1}, input[2] = {-1, -1}, output[2] = {-1, -1};
     if (pipeStdout && pipe(records) != 0) fail(std::string("pipe: ") + std::strerror(errno));
@@ -153,6 +160,7 @@ class Session {
         dup2(output[1], STDERR_FILENO);
         for (const int end : {input[0], input[1], output[0], output[1]}) close(end);
       }
+      if (stderrFile >= 0) dup2(stderrFile, STDERR_FILENO);
       if (pipeStdout) {
         dup2(records[1], STDOUT_FILENO);
         close(records[0]);
@@ -210,11 +218,23 @@ class Session {
     return true;
   }
 
+  // A long line is typed while what the program shows is read, or both would wait for the other.
   void type(const std::string& typed) {
-    if (withTerminal) awaitKeyByKeyReading();
-    if (keys < 0 || write(keys, typed.data(), typed.size()) != ssize_t(typed.size()))
-      fail(std::string("cannot type at the program: ") + std::strerror(errno));
+    if (withTerminal && withEditor) awaitKeyByKeyReading();
+    if (keys >= 0) fcntl(keys, F_SETFL, fcntl(keys, F_GETFL) | O_NONBLOCK);
+    for (std::size_t sent = 0; sent < typed.size();) {
+      const ssize_t put = keys < 0 ? -1 : write(keys, typed.data() + sent, typed.size() - sent);
+      if (put > 0) {
+        sent += std::size_t(put);
+      } else if (put < 0 && errno == EAGAIN) {
+        pump(10);
+      } else if (put < 0 && errno != EINTR) {
+        fail(std::string("cannot type at the program: ") + std::strerror(errno));
+      }
+    }
   }
+
+  bool withEditor = true;
 
   // The line editor draws its prompt first and only then takes the terminal out of line mode. Keys
   // that come between go through the terminal's line discipline, which turns a Ctrl-D into a NUL byte
@@ -315,14 +335,23 @@ int main(int argc, char** argv) {
   const std::vector<Step> steps = readConversation(conversationPath);
 
   std::vector<std::string> arguments;
-  std::string expectedStdout;
+  std::string expectedStdout, expectedStderr;
   bool pipeStdout = false;
+  int stderrFile = -1;  // where standard error goes, when not to the terminal
   bool withTerminal = true;
+  bool withEditor = true;
   std::size_t first = 0;
-  for (; first < steps.size() &&
-         (steps[first].verb == "args" || steps[first].verb == "stdout" || steps[first].verb == "terminal");
-       ++first) {
-    if (steps[first].verb == "terminal") {
+  for (; first < steps.size() && isSetting(steps[first].verb); ++first) {
+    if (steps[first].verb == "stderr") {
+      expectedStderr = readFile(folder + steps[first].text);
+      char name[] = "/tmp/drive_terminal.XXXXXX";
+      stderrFile = mkstemp(name);
+      if (stderrFile < 0) fail(std::string("mkstemp: ") + std::strerror(errno));
+      unlink(name);
+    } else if (steps[first].verb == "editor") {
+      if (steps[first].text != "none") fail(conversationPath + ": the one setting of editor is none");
+      withEditor = false;
+    } else if (steps[first].verb == "terminal") {
       if (steps[first].text != "none") fail(conversationPath + ": the one setting of terminal is none");
       withTerminal = false;
     } else if (steps[first].verb == "args") {
@@ -334,7 +363,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  Session session(argv[1], arguments, pipeStdout, withTerminal);
+  Session session(argv[1], arguments, pipeStdout, withTerminal, stderrFile);
+  session.withEditor = withEditor;
   auto failAt = [&](const Step& step, const std::string& what) {
     fail(conversationPath + ":" + std::to_string(step.line) + ": " + what + "\nthe terminal shows:\n" +
          shown(readable(session.screenText())));
@@ -358,6 +388,16 @@ int main(int argc, char** argv) {
     } else {
       failAt(step, "unknown step \"" + step.verb + "\"");
     }
+  }
+  if (stderrFile >= 0) {
+    std::string written;
+    char piece[4096];
+    ssize_t got;
+    while ((got = pread(stderrFile, piece, sizeof piece, off_t(written.size()))) > 0)
+      written.append(piece, std::size_t(got));
+    if (written != expectedStderr)
+      fail(conversationPath + ": standard error is:\n" + shown(written) + "\nwanted:\n" +
+           shown(expectedStderr));
   }
   if (pipeStdout && session.stdoutText() != expectedStdout)
     fail(conversationPath + ": standard output is:\n" + shown(session.stdoutText()) + "\nwanted:\n" +
