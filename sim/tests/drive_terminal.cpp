@@ -10,6 +10,7 @@
 //                    pipe, which stands for the terminal below
 //   stderr FILE      the program's standard error goes to a file instead of the terminal, and must
 //                    equal FILE, relative to the conversation, when it ends
+//   stderr terminal FILE   the same, to another terminal
 //   editor none      the program reads lines as the terminal gives them, without a line editor
 // Then:
 //   expect TEXT      waits until TEXT appears after what the last expect matched
@@ -337,12 +338,20 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments;
   std::string expectedStdout, expectedStderr;
   bool pipeStdout = false;
-  int stderrFile = -1;  // where standard error goes, when not to the terminal
+  int stderrFile = -1;           // where standard error goes, when not to the terminal
+  int stderrOtherTerminal = -1;  // the master side of that other terminal
   bool withTerminal = true;
   bool withEditor = true;
   std::size_t first = 0;
   for (; first < steps.size() && isSetting(steps[first].verb); ++first) {
-    if (steps[first].verb == "stderr") {
+    if (steps[first].verb == "stderr" && steps[first].text.rfind("terminal ", 0) == 0) {
+      expectedStderr = readFile(folder + steps[first].text.substr(std::strlen("terminal ")));
+      termios raw{};
+      cfmakeraw(&raw);  // the bytes as written
+      if (openpty(&stderrOtherTerminal, &stderrFile, nullptr, &raw, nullptr) != 0)
+        fail(std::string("openpty: ") + std::strerror(errno));
+      fcntl(stderrOtherTerminal, F_SETFD, FD_CLOEXEC);
+    } else if (steps[first].verb == "stderr") {
       expectedStderr = readFile(folder + steps[first].text);
       char name[] = "/tmp/drive_terminal.XXXXXX";
       stderrFile = mkstemp(name);
@@ -364,6 +373,7 @@ int main(int argc, char** argv) {
   }
 
   Session session(argv[1], arguments, pipeStdout, withTerminal, stderrFile);
+  if (stderrOtherTerminal >= 0) close(stderrFile);  // the program's alone: the terminal ends with it
   session.withEditor = withEditor;
   auto failAt = [&](const Step& step, const std::string& what) {
     fail(conversationPath + ":" + std::to_string(step.line) + ": " + what + "\nthe terminal shows:\n" +
@@ -389,11 +399,13 @@ int main(int argc, char** argv) {
       failAt(step, "unknown step \"" + step.verb + "\"");
     }
   }
-  if (stderrFile >= 0) {
+  if (stderrFile >= 0 || stderrOtherTerminal >= 0) {
     std::string written;
     char piece[4096];
     ssize_t got;
-    while ((got = pread(stderrFile, piece, sizeof piece, off_t(written.size()))) > 0)
+    while ((got = stderrOtherTerminal >= 0
+                      ? read(stderrOtherTerminal, piece, sizeof piece)
+                      : pread(stderrFile, piece, sizeof piece, off_t(written.size()))) > 0)
       written.append(piece, std::size_t(got));
     if (written != expectedStderr)
       fail(conversationPath + ": standard error is:\n" + shown(written) + "\nwanted:\n" +
