@@ -15,6 +15,7 @@
 #if defined(CORVANE_LINE_EDITOR)
 #include <histedit.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -160,6 +161,7 @@ class EditedLines {
             &EditedLines::complete);
     el_set(editor, EL_BIND, "^I", "corvane-complete", static_cast<const char*>(nullptr));
     el_source(editor, nullptr);  // the user's own ~/.editrc, after ours
+    resized();
   }
   ~EditedLines() {
     el_end(editor);
@@ -304,8 +306,21 @@ class EditedLines {
       } else if (got == 0 || errno != EINTR) {
         endError = got == 0 ? 0 : errno;
         return false;
+      } else if (resized()) {
+        // The terminal may have rewrapped what the editor drew, and the editor would then put the
+        // next output over it: the line is drawn again below, in the new width.
+        std::fputs("\r\n", terminal);
+        el_set(editor, EL_REFRESH);
       }
     }
+    return true;
+  }
+
+  // Whether the terminal's width has changed since this was last asked.
+  bool resized() {
+    winsize size{};
+    if (ioctl(fileno(terminal), TIOCGWINSZ, &size) != 0 || size.ws_col == columns) return false;
+    columns = size.ws_col;
     return true;
   }
 
@@ -350,8 +365,9 @@ class EditedLines {
   EditLine* editor = nullptr;
   std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
   std::size_t taken = 0;
-  int endError = 0;        // why the terminal gave no more: 0 at its end, or errno
-  bool pastBound = false;  // the line being read is longer than a line may be
+  int endError = 0;            // why the terminal gave no more: 0 at its end, or errno
+  unsigned short columns = 0;  // the terminal's width, as last seen
+  bool pastBound = false;      // the line being read is longer than a line may be
   // The line as the last key would leave it had it put in its letter at the cursor, and its bytes.
   struct Typed {
     std::size_t letters = 0, cursor = 0;
