@@ -299,6 +299,7 @@ class EditedLines {
     while (pending.size() - taken < count) {
       pending.erase(0, taken);
       taken = 0;
+      if (resized()) redrawBelow();
       char piece[readPiece];
       const ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
       if (got > 0) {
@@ -306,14 +307,20 @@ class EditedLines {
       } else if (got == 0 || errno != EINTR) {
         endError = got == 0 ? 0 : errno;
         return false;
-      } else if (resized()) {
-        // The terminal may have rewrapped what the editor drew, and the editor would then put the
-        // next output over it: the line is drawn again below, in the new width.
-        std::fputs("\r\n", terminal);
-        el_set(editor, EL_REFRESH);
       }
     }
     return true;
+  }
+
+  // After a resize, while the editor drew or waited or between lines, the terminal may have rewrapped
+  // what it drew, and the editor would put the next output over it: the line is drawn again below,
+  // in the new width.
+  void redrawBelow() {
+    el_resize(editor);
+    const LineInfoW* line = el_wline(editor);
+    if (line->lastchar == line->buffer) return;  // the prompt alone is not rewrapped
+    std::fputs("\r\n", terminal);
+    el_set(editor, EL_REFRESH);
   }
 
   // Whether the terminal's width has changed since this was last asked.

@@ -18,6 +18,7 @@
 //   send TEXT        types TEXT and Enter (a line feed into a pipe)
 //   keys TEXT        types TEXT alone
 //   close            closes standard input (without a terminal)
+//   resize COLUMNS   makes the terminal COLUMNS wide, as a person resizing its window does
 //   exit STATUS      waits for the program to end and checks its exit status (the last step)
 // At a terminal, send and keys first wait until the program's line editor reads it key by key, unless
 // the program has none.
@@ -26,6 +27,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -253,6 +255,14 @@ class Session {
 
   std::string enter() const { return withTerminal ? "\r" : "\n"; }
 
+  // The program is told by SIGWINCH, as from a terminal window.
+  bool resize(int columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = (unsigned short)columns;
+    return withTerminal && ioctl(terminal, TIOCSWINSZ, &size) == 0;
+  }
+
   bool closeInput() {
     if (withTerminal || keys < 0) return false;
     close(keys);
@@ -389,6 +399,8 @@ int main(int argc, char** argv) {
       session.type(step.text + session.enter());
     } else if (step.verb == "keys") {
       session.type(step.text);
+    } else if (step.verb == "resize") {
+      if (!session.resize(std::atoi(step.text.c_str()))) failAt(step, "cannot resize the terminal");
     } else if (step.verb == "close") {
       if (!session.closeInput()) failAt(step, "close is for a program without a terminal, once");
     } else if (step.verb == "exit") {
