@@ -6,7 +6,7 @@
 #   TAKE              a reader takes this many bytes of its standard output and closes the pipe
 #   OUTPUT_TO         a file its standard output goes to, such as /dev/full
 #   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
-#   TERMINAL          a program that runs it with its standard output at a pseudo-terminal
+#   TERMINAL          a command that runs it with its standard output at a pseudo-terminal
 #   EXPECTED          a file that standard output must equal
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
