@@ -93,6 +93,8 @@ void prepareStreams(bool terminal) {
   // The same bytes as elsewhere: no carriage returns added, none taken from the script.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
+  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page.
+  if (sim::isTerminal(stdin)) SetConsoleCP(CP_UTF8);
   if (terminal) {
     SetConsoleOutputCP(CP_UTF8);
     const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -325,13 +325,16 @@ Terminal::Terminal(const Launch& launch) : atTerminal(launch.atTerminal) {
   if (child < 0) cannotStart(atTerminal ? "forkpty" : "fork");
   if (child == 0) {
     termios settings;
-    if (atTerminal && launch.settings != Launch::Settings::asTheyCome &&
-        tcgetattr(STDIN_FILENO, &settings) == 0) {
+    if (atTerminal && tcgetattr(STDIN_FILENO, &settings) == 0) {
       if (launch.settings == Launch::Settings::raw) {
         cfmakeraw(&settings);
-      } else {
+      } else if (launch.settings == Launch::Settings::noEchoNoProcessing) {
         settings.c_oflag &= ~tcflag_t(OPOST);
         settings.c_lflag &= ~tcflag_t(ECHO);
+      }
+      if (launch.windowsConsole) {
+        settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+        settings.c_cc[VQUIT] = _POSIX_VDISABLE;
       }
       tcsetattr(STDIN_FILENO, TCSANOW, &settings);
     }

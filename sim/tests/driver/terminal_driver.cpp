@@ -29,6 +29,8 @@
 //                    equal FILE, relative to the conversation, when it ends
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
 //                    pipe, which stands for the terminal below
+//   terminal console the terminal stands for a Windows console (Wine makes one of it): Ctrl-Z and
+//                    Ctrl-\ are keys there, not the suspend and the quit of a Unix terminal
 // Then:
 //   expect TEXT      waits until TEXT appears after what the last expect matched
 //   refuse TEXT      TEXT is nowhere in what has appeared so far
@@ -315,16 +317,15 @@ class Conversation {
     launch.rows = 24;
     launch.columns = 100;
     launch.modelScreen = true;
-    // A known terminal, no editor settings of the user's, and a locale that is not UTF-8: the program
-    // must still edit UTF-8.
-    launch.environment = {{"TERM", "vt100"}, {"EDITRC", "/dev/null"}, {"LC_ALL", "C"}};
     for (; first < steps.size() &&
            (steps[first].verb == "args" || steps[first].verb == "stdout" || steps[first].verb == "terminal");
          ++first) {
       const Step& step = steps[first];
       if (step.verb == "terminal") {
-        if (step.text != "none") fail(path + ": the one setting of terminal is none");
-        launch.atTerminal = false;
+        if (step.text != "none" && step.text != "console") fail(path + ": terminal is none or console");
+        launch.atTerminal = step.text == "console";
+        launch.windowsConsole = step.text == "console";
+
       } else if (step.verb == "args") {
         std::istringstream words(step.text);
         for (std::string word; words >> word;) launch.command.push_back(word);
@@ -333,6 +334,11 @@ class Conversation {
         expectedStdout = readFile(folder + step.text);
       }
     }
+    // A known terminal, no editor settings of the user's, and a locale that is not UTF-8: the program
+    // must still edit UTF-8. Wine, though, turns the bytes typed at its console into keys by the
+    // locale's character set, and the terminal types UTF-8.
+    launch.environment = {
+        {"TERM", "vt100"}, {"EDITRC", "/dev/null"}, {"LC_ALL", launch.windowsConsole ? "C.UTF-8" : "C"}};
   }
 
   int hold() {

@@ -81,6 +81,10 @@ struct Launch {
     raw,                 // no line discipline at all
     noEchoNoProcessing,  // the bytes read are exactly the bytes written
   } settings = Settings::asTheyCome;
+  // The terminal stands for a Windows console, where Ctrl-Z and Ctrl-\ are keys like any other, not
+  // the Unix terminal's suspend and quit; Ctrl-C still interrupts, and Wine passes it on as the
+  // console's Ctrl-C.
+  bool windowsConsole = false;
   unsigned short rows = 24, columns = 80;
   std::vector<std::pair<std::string, std::string>> environment;  // set for the program
   std::vector<std::string> unset;                                // taken out of its environment
