@@ -130,4 +130,11 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
             "session may hold");
 }
 
+TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {
+  sim::Session session;
+  std::string error;
+  EXPECT_EQ(sim::readSession(std::string(), session, error), sim::SessionRead::notAFile);
+  EXPECT_EQ(error.rfind("corvane-sim: cannot open \"\": ", 0), 0u) << error;
+}
+
 }  // namespace
