@@ -51,11 +51,6 @@ const BadScript badScripts[] = {
     {"start\r\r\n",
      "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
      "lines end in a line feed, not in a carriage return alone"},
-    {"type hello\rtype /Mykills\r\n",
-     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
-     "lines end in a line feed, not in a carriage return alone"},
-    {"start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
-    {"start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
     {"dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
     {"dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
     {"wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
@@ -157,6 +152,12 @@ const BadScript badScripts[] = {
     {"player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "s.session:1: NAME is not valid UTF-8: "
      "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
+    // A carriage return anywhere else in a line, typed text and comments too.
+    {"type hello\rtype /Mykills\r\n",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
+     "lines end in a line feed, not in a carriage return alone"},
+    {"start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
+    {"start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
 
 };
 // clang-format on
