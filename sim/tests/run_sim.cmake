@@ -7,19 +7,23 @@
 #   OUTPUT_TO         a file its standard output goes to, such as /dev/full
 #   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
 #   TERMINAL          a command that runs it with its standard output at a pseudo-terminal
+#   ADDRESS_SPACE     the most address space it may take, in bytes (prlimit, Linux)
 #   EXPECTED          a file that standard output must equal
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
 #                     (but for what TAKE took); SIGPIPE for a program that signal ended
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
-#   USAGE_FOLLOWS     standard error holds the ERROR line and then the usage, as --help prints it
+#   SEE_HELP          standard error holds the ERROR line and then the line that points at --help
 if(NOT DEFINED EXIT)
   set(EXIT 0)
 endif()
 set(_command ${EMULATOR} ${SIM} ${ARGS})
 if(DEFINED SESSION)
   list(APPEND _command ${SESSION})
+endif()
+if(DEFINED ADDRESS_SPACE)
+  set(_command prlimit --as=${ADDRESS_SPACE} -- ${_command})
 endif()
 if(DEFINED TERMINAL)
   set(_command ${TERMINAL} ${_command})
@@ -74,9 +78,8 @@ endif()
 
 if(DEFINED ERROR)
   set(_wanted_err "${ERROR}\n")
-  if(USAGE_FOLLOWS)
-    execute_process(COMMAND ${EMULATOR} ${SIM} --help OUTPUT_VARIABLE _usage)
-    string(APPEND _wanted_err "${_usage}")
+  if(SEE_HELP)
+    string(APPEND _wanted_err "Try \"corvane-sim --help\" for the usage.\n")
   endif()
   if(NOT "${_err}" STREQUAL "${_wanted_err}")
     string(APPEND _failures "standard error is:\n${_err}\nwanted:\n${_wanted_err}\n")

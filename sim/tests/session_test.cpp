@@ -46,7 +46,11 @@ const BadScript badScripts[] = {
     // A word is shown as it is, but for control characters and bytes that are not UTF-8.
     {"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86",  // танец
      "s.session:1: unknown action \"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86\""},
-    {"start\r\r\n", "s.session:1: unknown action \"start\\x0D\""},
+    // A carriage return ends a line only just before its line feed. Where no line feed came before
+    // it, the lines may end in carriage returns alone.
+    {"start\r\r\n",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
+     "lines end in a line feed, not in a carriage return alone"},
     {"dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
     {"dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
     {"wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
@@ -148,6 +152,12 @@ const BadScript badScripts[] = {
     {"player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "s.session:1: NAME is not valid UTF-8: "
      "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
+    // A carriage return anywhere else in a line, typed text and comments too.
+    {"type hello\rtype /Mykills\r\n",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
+     "lines end in a line feed, not in a carriage return alone"},
+    {"start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
+    {"start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
 
 };
 // clang-format on
@@ -168,6 +178,11 @@ TEST(SessionScript, NulByteInsideALineIsRefused) {
   std::string error;
   EXPECT_FALSE(sim::parseSession(std::string("start\nframe\0 2\n", 15), "s.session", actions, error));
   EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+  // With a carriage return in the line too, the first of the two is said.
+  EXPECT_FALSE(sim::parseSession(std::string("start\nfr\0a\rme\n", 14), "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+  EXPECT_FALSE(sim::parseSession(std::string("start\nfr\ra\0me\n", 14), "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:2: the line holds a carriage return (\\x0D) before its end");
 }
 
 TEST(SessionScript, HugeWordGivesAShortError) {
@@ -247,6 +262,11 @@ TEST(SessionScript, TextsBecomeWindows1251) {
             "\xCF\xEE\xE4\xF1\xF7\xB8\xF2");
   // Longer than the client's 24 letters: the player passes it on whole.
   EXPECT_EQ(parsedOne("player 5 Abcdefghijklmnopqrstuvwxyz0123").text, "Abcdefghijklmnopqrstuvwxyz0123");
+}
+
+TEST(SessionScript, ACarriageReturnEndsALineOnlyBeforeItsLineFeedOrAtTheEnd) {
+  EXPECT_EQ(parsed("start\r\nframe 2\r\nsamp off\r").size(), 3u);
+  EXPECT_EQ(parsedOne("type gg\r\n").text, "gg");
 }
 
 TEST(SessionScript, CommentsBlankLinesAndLineEndsLeaveTheLineNumbers) {
