@@ -76,8 +76,10 @@ std::string forReport(const std::string& text, bool markLineFeeds) {
 
 // The screen
 
-Screen::Screen(int rows, int columns)
-    : rows(std::size_t(std::max(rows, 1))), columns(std::size_t(std::max(columns, 2))) {}
+Screen::Screen(int rows, int columns, bool lineFeedReturns)
+    : rows(std::size_t(std::max(rows, 1))),
+      columns(std::size_t(std::max(columns, 2))),
+      lineFeedReturns(lineFeedReturns) {}
 
 void Screen::feed(const char* bytes, std::size_t count) {
   unparsed.append(bytes, count);
@@ -178,7 +180,7 @@ void Screen::control(char c) {
     column = 0;
   } else if (c == '\n') {
     ++row;
-    column = std::min(column, columns - 1);
+    column = lineFeedReturns ? 0 : std::min(column, columns - 1);
     current();
   } else if (c == '\b') {
     column = std::min(column, columns - 1);
@@ -383,7 +385,7 @@ Terminal::Terminal(const Launch& launch) : atTerminal(launch.atTerminal) {
   }
   // Typing never blocks: a program that echoes a long paste must be read while it is typed.
   fcntl(keys, F_SETFL, fcntl(keys, F_GETFL) | O_NONBLOCK);
-  if (launch.modelScreen) model.emplace(launch.rows, launch.columns);
+  if (launch.modelScreen) model.emplace(launch.rows, launch.columns, !atTerminal);
 }
 
 Terminal::~Terminal() {

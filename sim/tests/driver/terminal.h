@@ -35,7 +35,9 @@ struct Place {
 // cursor position queries get their answers, as from a terminal.
 class Screen {
  public:
-  Screen(int rows, int columns);
+  // `lineFeedReturns`: a line feed starts the next line at its start, as the pipe that stands for a
+  // terminal needs; at a terminal it keeps the column, and the terminal adds the carriage return.
+  Screen(int rows, int columns, bool lineFeedReturns);
 
   void feed(const char* bytes, std::size_t count);
   std::string takeReplies();  // what the terminal answers, to be typed back at the program
@@ -62,6 +64,7 @@ class Screen {
   void goTo(std::size_t row, std::size_t column);
 
   const std::size_t rows, columns;
+  const bool lineFeedReturns;
   std::vector<Line> lines{Line{}};
   std::size_t row = 0, column = 0;
   Place saved;
