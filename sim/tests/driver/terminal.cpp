@@ -310,7 +310,8 @@ Place Screen::placeAfter(Place from, std::size_t bytes) const {
 
 // The terminal
 
-Terminal::Terminal(const Launch& launch) : atTerminal(launch.atTerminal) {
+Terminal::Terminal(const Launch& launch)
+    : atTerminal(launch.atTerminal), awaitEditor(launch.atTerminal && launch.lineEditor) {
   int records[2] = {-1, -1}, input[2] = {-1, -1}, output[2] = {-1, -1};
   if (launch.stdoutToPipe && pipe(records) != 0) cannotStart("pipe");
   if (!atTerminal && (pipe(input) != 0 || pipe(output) != 0)) cannotStart("pipe");
@@ -352,6 +353,7 @@ Terminal::Terminal(const Launch& launch) : atTerminal(launch.atTerminal) {
       close(ourInput);
       close(ourError);
     }
+    if (launch.stderrFile >= 0) dup2(launch.stderrFile, STDERR_FILENO);
     if (launch.stdoutToPipe) {
       dup2(records[1], STDOUT_FILENO);
       close(records[0]);
@@ -449,7 +451,7 @@ bool Terminal::awaitKeyByKeyReading(Clock::time_point deadline) {
 }
 
 bool Terminal::type(const std::string& typed, Clock::time_point deadline, std::string& why) {
-  if (atTerminal && !awaitKeyByKeyReading(deadline)) {
+  if (awaitEditor && !awaitKeyByKeyReading(deadline)) {
     why = "the program never read the terminal key by key, as its line editor does";
     return false;
   }

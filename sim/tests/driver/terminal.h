@@ -79,6 +79,10 @@ struct Launch {
   bool atTerminal = true;
   bool keepInputAndError = false;  // standard input and error stay the driver's
   bool stdoutToPipe = false;       // standard output goes to a pipe of its own (records())
+  int stderrFile = -1;             // standard error goes to this file, when one is given
+  // The program reads the terminal through a line editor, key by key once it has drawn its prompt;
+  // without one it reads lines as the terminal's line discipline gives them.
+  bool lineEditor = true;
   enum class Settings {
     asTheyCome,          // the terminal's own: echo, and line feeds written as CR LF
     raw,                 // no line discipline at all
@@ -107,7 +111,7 @@ class Terminal {
   bool open() const { return shown >= 0 || stdoutPipe >= 0; }
 
   // At a terminal, typing first waits until the program reads the terminal key by key, as its line
-  // editor does. False, and `why`, when it never does by `deadline`, or the program is gone.
+  // editor does, when it has one. False, and `why`, when it never does by `deadline`, or the program is gone.
   bool type(const std::string& keys, Clock::time_point deadline, std::string& why);
   bool closeInput();  // without a terminal: the end of standard input; false at a terminal
   std::string enter() const { return atTerminal ? "\r" : "\n"; }
@@ -124,6 +128,7 @@ class Terminal {
   bool awaitKeyByKeyReading(Clock::time_point deadline);
 
   const bool atTerminal;
+  const bool awaitEditor;  // typing waits until the line editor reads key by key
   pid_t child = -1;
   int shown = -1;  // what the program shows: the terminal, or the pipe that stands for it
   int keys = -1;   // where typing goes

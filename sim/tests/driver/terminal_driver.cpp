@@ -27,6 +27,9 @@
 //   args WORD...     the program's arguments
 //   stdout FILE      the program's standard output goes to a pipe instead of the terminal, and must
 //                    equal FILE, relative to the conversation, when it ends
+//   stderr FILE      the program's standard error goes to a file instead of the terminal, and must
+//                    equal FILE, relative to the conversation, when it ends
+//   editor none      the program reads lines as the terminal gives them, without a line editor
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
 //                    pipe, which stands for the terminal below
 //   terminal console the terminal stands for a Windows console (Wine makes one of it): Ctrl-Z and
@@ -39,11 +42,15 @@
 //   close            closes standard input (without a terminal)
 //   exit STATUS      waits for the program to end and checks its exit status, 128 + the signal for
 //                    one that a signal ended (the last step)
-// At a terminal, send and keys first wait until the program's line editor reads it key by key.
+// At a terminal, send and keys first wait until the program's line editor reads it key by key, unless
+// the program has none.
 // TEXT may hold \t, \r, \\ and \xNN. What is matched is what the terminal shows, as a person reads
 // it: the cursor moves, erasures and carriage returns applied, colours taken out, so that what a line
 // editor or a console draws does not get in the way of the text. The cursor position queries that a
 // console may send are answered.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -283,6 +290,10 @@ std::string unescaped(const std::string& text, int line) {
   return out;
 }
 
+bool isSetting(const std::string& verb) {
+  return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor";
+}
+
 std::vector<Step> readConversation(const std::string& path) {
   std::ifstream file(path);
   if (!file) fail("cannot read " + path);
@@ -292,8 +303,7 @@ std::vector<Step> readConversation(const std::string& path) {
     if (line.empty() || line[0] == '#') continue;
     const std::size_t space = line.find(' ');
     Step step{line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1), number};
-    if (step.verb != "args" && step.verb != "stdout" && step.verb != "terminal")
-      step.text = unescaped(step.text, number);
+    if (!isSetting(step.verb)) step.text = unescaped(step.text, number);
     steps.push_back(step);
   }
   if (steps.empty() || steps.back().verb != "exit") fail(path + ": a conversation ends with an exit step");
@@ -317,15 +327,21 @@ class Conversation {
     launch.rows = 24;
     launch.columns = 100;
     launch.modelScreen = true;
-    for (; first < steps.size() &&
-           (steps[first].verb == "args" || steps[first].verb == "stdout" || steps[first].verb == "terminal");
-         ++first) {
+    for (; first < steps.size() && isSetting(steps[first].verb); ++first) {
       const Step& step = steps[first];
       if (step.verb == "terminal") {
         if (step.text != "none" && step.text != "console") fail(path + ": terminal is none or console");
         launch.atTerminal = step.text == "console";
         launch.windowsConsole = step.text == "console";
-
+      } else if (step.verb == "editor") {
+        if (step.text != "none") fail(path + ": the one setting of editor is none");
+        launch.lineEditor = false;
+      } else if (step.verb == "stderr") {
+        expectedStderr = readFile(folder + step.text);
+        char name[] = "/tmp/terminal_driver.XXXXXX";
+        launch.stderrFile = mkstemp(name);
+        if (launch.stderrFile < 0) fail(std::string("mkstemp: ") + std::strerror(errno));
+        unlink(name);
       } else if (step.verb == "args") {
         std::istringstream words(step.text);
         for (std::string word; words >> word;) launch.command.push_back(word);
@@ -344,6 +360,16 @@ class Conversation {
   int hold() {
     terminal::Terminal at(launch);
     for (std::size_t i = first; i < steps.size(); ++i) take(at, steps[i]);
+    if (launch.stderrFile >= 0) {
+      std::string written;
+      char piece[4096];
+      ssize_t got;
+      while ((got = pread(launch.stderrFile, piece, sizeof piece, off_t(written.size()))) > 0)
+        written.append(piece, std::size_t(got));
+      if (written != expectedStderr)
+        fail(path + ": standard error is:\n" + forReport(written, false) + "\nwanted:\n" +
+             forReport(expectedStderr, false));
+    }
     if (launch.stdoutToPipe && at.records() != expectedStdout)
       fail(path + ": standard output is:\n" + forReport(at.records(), false) + "\nwanted:\n" +
            forReport(expectedStdout, false));
@@ -402,7 +428,7 @@ class Conversation {
   std::vector<Step> steps;
   std::size_t first = 0;  // the first step after the settings
   terminal::Launch launch;
-  std::string expectedStdout;
+  std::string expectedStdout, expectedStderr;
   terminal::Place matched;
 };
 
