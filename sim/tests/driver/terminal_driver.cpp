@@ -33,7 +33,8 @@
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
 //                    pipe, which stands for the terminal below
 //   terminal console the terminal stands for a Windows console (Wine makes one of it): Ctrl-Z and
-//                    Ctrl-\ are keys there, not the suspend and the quit of a Unix terminal
+//                    Ctrl-\ are keys there, not the suspend and the quit of a Unix terminal, and the
+//                    locale is UTF-8, by which Wine reads what is typed
 // Then:
 //   expect TEXT      waits until TEXT appears after what the last expect matched
 //   refuse TEXT      TEXT is nowhere in what has appeared so far
@@ -248,7 +249,7 @@ int copy(std::vector<std::string> command) {
     written.clear();
   }
   std::fflush(stdout);
-  return *at.finish(std::nullopt);
+  return at.finish(std::nullopt).value_or(2);  // nothing only when the program cannot be waited for
 }
 
 // The conversation
