@@ -11,6 +11,7 @@ source "$repo/scripts/packages.sh"
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
   [make]=/usr/bin/make
+  [ninja-build]=/usr/bin/ninja
   [g++]=/usr/bin/g++
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
