@@ -21,7 +21,7 @@
 namespace {
 
 const std::string repo = CORVANE_SOURCE_DIR;
-const std::string defaultChannel = "youtube.com/@irdelo";
+const std::string defaultChannel = CORVANE_DEFAULT_CHANNEL_URL;
 
 std::vector<std::string> documents() {
   return {"README.md", "docs/corvane-sim.md", "docs/windows.md", "docs/testing.md", "docs/performance.md"};

@@ -9,6 +9,8 @@
 #   TERMINAL          a command that runs it with its standard output at a pseudo-terminal
 #   ADDRESS_SPACE     the most address space it may take, in bytes (prlimit, Linux)
 #   EXPECTED          a file that standard output must equal
+#   CHANNEL_URL       the address the build's greeting shows, in place of DEFAULT_CHANNEL_URL, the one
+#                     the committed outputs hold
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
 #                     (but for what TAKE took); SIGPIPE for a program that signal ended
@@ -100,14 +102,22 @@ if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
 endif()
 if(DEFINED EXPECTED)
   file(READ ${EXPECTED} _wanted)
+  set(_wanted_file ${EXPECTED})
+  get_filename_component(_name ${EXPECTED} NAME)
+  if(DEFINED CHANNEL_URL AND NOT CHANNEL_URL STREQUAL DEFAULT_CHANNEL_URL)
+    string(REPLACE "${DEFAULT_CHANNEL_URL}" "${CHANNEL_URL}" _wanted "${_wanted}")
+    set(_wanted_file ${CMAKE_CURRENT_BINARY_DIR}/${_name}.wanted)
+  endif()
   if(NOT "${_out}" STREQUAL "${_wanted}")
-    get_filename_component(_name ${EXPECTED} NAME)
+    if(NOT _wanted_file STREQUAL EXPECTED)
+      file(WRITE ${_wanted_file} "${_wanted}")
+    endif()
     set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
     file(WRITE ${_actual} "${_out}")
-    string(APPEND _failures "standard output differs from ${EXPECTED}; it is in ${_actual}\n")
+    string(APPEND _failures "standard output differs from ${_wanted_file}; it is in ${_actual}\n")
     find_program(_diff diff)
     if(_diff)
-      execute_process(COMMAND ${_diff} -u ${EXPECTED} ${_actual} OUTPUT_VARIABLE _difference)
+      execute_process(COMMAND ${_diff} -u ${_wanted_file} ${_actual} OUTPUT_VARIABLE _difference)
       string(APPEND _failures "${_difference}")
     endif()
   endif()
