@@ -2,6 +2,8 @@
 # The Windows build and its tests: installs what a fresh Debian 12 machine lacks (mingw-w64 for
 # 32-bit Windows, Wine), builds Corvane.sf, the host DLL, the unit tests and corvane-sim.exe in
 # build-windows/ (the windows preset, in CMakePresets.json), and runs the tests under Wine through CTest.
+# The console tests drive Wine at a pseudo-terminal with the tests' terminal driver, a Linux program
+# that the tree builds with the host's g++.
 # This Corvane.sf is for the simulated host, not for the game.
 #   bash scripts/test-windows.sh [BUILD_DIR]
 set -euo pipefail
@@ -17,6 +19,7 @@ declare -A wanted=(
   [cmake]=/usr/bin/cmake
   [make]=/usr/bin/make
   [googletest]=/usr/src/googletest/CMakeLists.txt
+  [g++]=/usr/bin/g++
   [g++-mingw-w64-i686]=/usr/bin/i686-w64-mingw32-g++-posix
   [wine]=/usr/bin/wine
   [wine32:i386]=/usr/lib/wine/wine
