@@ -15,6 +15,7 @@
 #if defined(CORVANE_LINE_EDITOR)
 #include <histedit.h>
 #include <langinfo.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -176,6 +177,7 @@ class EditedLines {
 
   bool next(std::string& line) {
     pastBound = false;
+    resizeSignalTaken = false;
     typed = {};
     int length = 0;
     const wchar_t* got = nullptr;
@@ -232,6 +234,7 @@ class EditedLines {
   }
 
   int nextKey(wchar_t& key) {
+    takeResizeSignal();
     if (!haveBytes(1)) return endOfKeys();
     const unsigned char lead = static_cast<unsigned char>(pending[taken]);
     std::size_t length = 1;
@@ -327,6 +330,20 @@ class EditedLines {
     el_set(editor, EL_REFRESH);
   }
 
+  // libedit's own handler of a resize resizes the editor inside the signal, where freeing and
+  // allocating memory is unsafe; the read loop redraws after a resize anyway. So while the editor
+  // reads a line, a resize only interrupts the read. libedit puts its handlers in place as it starts
+  // a line and the ones before back when it ends it, so this is done once a line, from the first key.
+  void takeResizeSignal() {
+    if (resizeSignalTaken) return;
+    struct sigaction interrupt {};
+    interrupt.sa_handler = [](int) {};
+    sigemptyset(&interrupt.sa_mask);
+    interrupt.sa_flags = 0;  // no SA_RESTART: the read returns, and the loop looks at the width
+    sigaction(SIGWINCH, &interrupt, nullptr);
+    resizeSignalTaken = true;
+  }
+
   // Whether the terminal's width has changed since this was last asked.
   bool resized() {
     winsize size{};
@@ -376,9 +393,10 @@ class EditedLines {
   EditLine* editor = nullptr;
   std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
   std::size_t taken = 0;
-  int endError = 0;            // why the terminal gave no more: 0 at its end, or errno
-  unsigned short columns = 0;  // the terminal's width, as last seen
-  bool pastBound = false;      // the line being read is longer than a line may be
+  int endError = 0;                // why the terminal gave no more: 0 at its end, or errno
+  unsigned short columns = 0;      // the terminal's width, as last seen
+  bool pastBound = false;          // the line being read is longer than a line may be
+  bool resizeSignalTaken = false;  // from libedit, for the line being read
   // The line as the last key would leave it had it put in its letter at the cursor, and its bytes.
   struct Typed {
     std::size_t letters = 0, cursor = 0;
