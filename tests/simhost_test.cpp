@@ -155,12 +155,13 @@ TEST(HostClock, EqualWakeTimesWakeInTheOrderTheThreadsWentToSleep) {
 
 TEST(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::reset();
+  simhost::advanceClock(1000);
   const Sleeper a{"a", {300, 4000}}, b{"b", {100}};
   start(a);
   start(b);
   simhost::runOutSleepers();
-  EXPECT_EQ(recorded(), "b@100 a@300 a@4300");
-  EXPECT_EQ(simhost::clockNow(), 4300u);
+  EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
+  EXPECT_EQ(simhost::clockNow(), 5300u);
   simhost::reset();
 }
 

@@ -186,7 +186,7 @@ const BadScript badScripts[] = {
     {"player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
     {"player 3 \xE0\x9F\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x9F\\xBF\""},  // U+07FF
     {"player 3 \xF0\x8F\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xF0\\x8F\\xBF\\xBF\""},  // U+FFFF
-    {"player 3 \xF8\x88\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x88\\x80\\x80\\x80\""},
+    {"player 3 \xF8\x90\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x90\\x80\\x80\\x80\""},
     {"player 3 Bob\xEF\xBF\xBD", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBD (U+FFFD)"},
 
     // Words past each action's last, and the first numbers past each range.
