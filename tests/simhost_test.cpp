@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -25,10 +26,12 @@ bool holdBack(stRakNetHookParams*) {
 }
 void countCommand(std::string) { ++commandCalls; }
 
-// The typed lines sent to the server and each RPC, as "TEXT@MS" and "rpc ID passed@MS".
+// What the host recorded of the chat, the lines sent to the server and the RPCs, as "TEXT@MS" and
+// "rpc ID passed@MS"; the registrations are left out.
 std::string recorded() {
   std::string out;
   for (const HostEvent& event : simhost::events()) {
+    if (event.kind == HostEvent::Kind::command || event.kind == HostEvent::Kind::hook) continue;
     if (!out.empty()) out += ' ';
     if (event.kind == HostEvent::Kind::rpc)
       out += "rpc " + std::to_string(event.rpcId) + (event.passed ? " passed" : " held");
@@ -99,6 +102,47 @@ TEST_F(HostReset, PutsTheClockBackAndForgetsTheRecordsAndTheSink) {
   simhost::typeLine("after");
   EXPECT_EQ(shown, std::vector<std::string>{"kept"});
   EXPECT_EQ(recorded(), "after@0");
+}
+
+// What the host hands a module's callbacks, as its declarations promise.
+using HostCallbacks = HostReset;
+
+std::string paramsSeen;
+void keepParams(std::string params) { paramsSeen = "[" + params + "]"; }
+std::string hooksCalled;
+bool holdingBack(stRakNetHookParams*) {
+  hooksCalled += "holds ";
+  return false;
+}
+bool lettingThrough(stRakNetHookParams*) {
+  hooksCalled += "lets ";
+  return true;
+}
+
+TEST_F(HostCallbacks, ACommandGetsWhatFollowsTheFirstSpaceWhateverTheCaseOfItsName) {
+  ASSERT_TRUE(host.getSAMP()->registerChatCommand("Keep", keepParams));
+  EXPECT_FALSE(host.getSAMP()->registerChatCommand("kEEP", keepParams)) << "a name taken in another case";
+  const std::pair<const char*, const char*> typed[] = {
+      {"/keep", "[]"}, {"/KEEP 5", "[5]"}, {"/Keep  two  spaces ", "[ two  spaces ]"}, {"/Keep ", "[]"}};
+  for (const auto& [line, params] : typed) {
+    paramsSeen = "not called";
+    simhost::typeLine(line);
+    EXPECT_EQ(paramsSeen, params) << line;
+  }
+  // Anything else would go to the server.
+  paramsSeen = "not called";
+  for (const char* line : {"/Keeper 5", "/Kee", "Keep", " /Keep"}) simhost::typeLine(line);
+  EXPECT_EQ(paramsSeen, "not called");
+  EXPECT_EQ(recorded(), "/Keeper 5@0 /Kee@0 Keep@0  /Keep@0");
+}
+
+TEST_F(HostCallbacks, AnRpcPassesOnlyWhenEveryHookLetsItThrough) {
+  hooksCalled.clear();
+  ASSERT_TRUE(host.getRakNet()->registerRakNetCallback(rakHookIncomingRpc, holdingBack));
+  ASSERT_TRUE(host.getRakNet()->registerRakNetCallback(rakHookIncomingRpc, lettingThrough));
+  EXPECT_FALSE(simhost::deliverRpc(55, {}, 0));
+  EXPECT_EQ(hooksCalled, "holds lets ") << "in the order they were registered";
+  EXPECT_EQ(recorded(), "rpc 55 held@0");
 }
 
 struct Sleeper {
@@ -191,6 +235,19 @@ TEST(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   EXPECT_TRUE(simhost::pluginAttached());
   simhost::unloadPlugin();
+}
+
+TEST(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
+  simhost::reset();
+  const std::string path = besideThisProgram("says-attach.so");
+  std::string error;
+  ASSERT_TRUE(simhost::loadPlugin(path, error)) << error;
+  EXPECT_EQ(recorded(), "attached@0");
+  std::vector<std::string> shown;
+  simhost::setEventSink(collect, &shown);  // unloading forgets what the host kept
+  simhost::unloadPlugin();
+  EXPECT_EQ(shown, (std::vector<std::string>{"attached", "detached"}));
+  EXPECT_FALSE(stillLoaded(path));
 }
 
 TEST(HostLoader, UnloadingLeavesNothingOfTheModuleInTheHost) {

@@ -13,6 +13,7 @@
 
 namespace {
 
+using sim::Action;
 using simhost::HostEvent;
 
 void collect(const HostEvent& event, void* context) {
@@ -166,6 +167,25 @@ TEST_F(PlaySession, StopsAtTheFirstFlushThatFails) {
     std::fclose(full);
     EXPECT_EQ(simhost::clockNow(), before + (flushEachAction ? 0u : 5000u));
   }
+}
+
+// As live play drives it, with writes of its own between the actions.
+TEST_F(PlaySession, OnceAWriteHasFailedNoActionIsPlayedAndTheFirstErrorIsKept) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const sim::OutputOptions plain;
+  sim::RecordStream records(plain, full);
+  Action typed(Action::Kind::type, 1);
+  typed.text = "gg";
+  EXPECT_FALSE(records.play(typed, true)) << "the flush after it failed";
+  Action wait(Action::Kind::wait, 2);
+  wait.milliseconds = 5000;
+  errno = EPIPE;
+  records.noteFailure();
+  EXPECT_FALSE(records.play(wait, true));
+  EXPECT_EQ(simhost::clockNow(), 0u) << "played after a failed write";
+  EXPECT_EQ(records.finish(), ENOSPC);
+  std::fclose(full);
 }
 #endif
 

@@ -180,7 +180,7 @@ const BadScript badScripts[] = {
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF4\x8F\xBF\xBF (U+10FFFF)"},
     {"player 3 B\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\x80ob\""},
     {"player 3 B\xBFob", "s.session:1: NAME is not valid UTF-8: \"B\\xBFob\""},
-    {"player 3 \xD0" "Aob", "s.session:1: NAME is not valid UTF-8: \"\\xD0Aob\""},  // Ё, were the A taken for a continuation byte
+    {"player 3 \xD0" "0b", "s.session:1: NAME is not valid UTF-8: \"\\xD0" "0b\""},  // а, were 0 a continuation
     {"player 3 \xD0\xC0ob", "s.session:1: NAME is not valid UTF-8: \"\\xD0\\xC0ob\""},
     {"player 3 \xD0", "s.session:1: NAME is not valid UTF-8: \"\\xD0\""},
     {"player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
