@@ -4,11 +4,18 @@
 set(_greeting_prefix "{FFFFFF}Youtube - {FF66FF}")
 set(_chat_line_limit 144)
 string(LENGTH "${_greeting_prefix}${CORVANE_CHANNEL_URL}" _line_bytes)
+if(CORVANE_CHANNEL_URL STREQUAL "")
+  message(FATAL_ERROR "CORVANE_CHANNEL_URL is empty: give the web address that the greeting shows, "
+                      "such as youtube.com/@irdelo.")
+endif()
 if(CORVANE_CHANNEL_URL MATCHES "%")
   message(FATAL_ERROR "CORVANE_CHANNEL_URL must not hold a \"%\": the greeting line is a printf format.")
 endif()
 if(NOT CORVANE_CHANNEL_URL MATCHES "^[!-~]+$" OR CORVANE_CHANNEL_URL MATCHES "[\"\\\\]")
   message(FATAL_ERROR "CORVANE_CHANNEL_URL must be printable ASCII without spaces, quotes or backslashes.")
+endif()
+if(CORVANE_CHANNEL_URL MATCHES "[{}]")
+  message(FATAL_ERROR "CORVANE_CHANNEL_URL must not hold a \"{\" or \"}\": the chat reads {RRGGBB} as a colour.")
 endif()
 if(_line_bytes GREATER _chat_line_limit)
   message(FATAL_ERROR "CORVANE_CHANNEL_URL makes the greeting line ${_line_bytes} bytes long; "

@@ -136,12 +136,12 @@ void showBoard(const Board& board) {
   hostShowListDialog(boardDialogId, boardCaption.c_str(), text, boardButton, boardButton);
 }
 
-void cmdTopKillers(std::string) {
+void CORVANE_HOST_CALLBACK cmdTopKillers(std::string) {
   buildBoard(killBook, killBoard);
   showBoard(killBoard);
 }
 
-void cmdTopDeaths(std::string) {
+void CORVANE_HOST_CALLBACK cmdTopDeaths(std::string) {
   buildBoard(deathBook, deathBoard);
   showBoard(deathBoard);
 }

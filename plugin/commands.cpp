@@ -24,13 +24,13 @@ void printCount(const char* format, int32_t count) {
 
 }  // namespace
 
-void cmdToggleCounting(std::string) {
+void CORVANE_HOST_CALLBACK cmdToggleCounting(std::string) {
   // Any value but 1 counts as off: the holds of the intake and of a board build use 0 too.
   const bool switchingOff = countingOn == 1;
   countingOn = switchingOff ? 0 : 1;
   hostAddChatLine(noticeColor, switchingOff ? countingOffText.c_str() : countingOnText.c_str());
 }
 
-void cmdMyKills(std::string) { printCount(myKillsFormat.c_str(), localKills); }
+void CORVANE_HOST_CALLBACK cmdMyKills(std::string) { printCount(myKillsFormat.c_str(), localKills); }
 
-void cmdMyDeaths(std::string) { printCount(myDeathsFormat.c_str(), localDeaths); }
+void CORVANE_HOST_CALLBACK cmdMyDeaths(std::string) { printCount(myDeathsFormat.c_str(), localDeaths); }

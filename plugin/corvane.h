@@ -74,9 +74,13 @@ struct Board {
   char name[boardRows][nameSlotSize];
 };
 
+// The functions the host calls back (onHostFrame, onIncomingRpc and the cmd handlers) carry the
+// convention of the callback types in host.h, CORVANE_HOST_CALLBACK; the greeting thread's is the
+// runtime's.
+
 // plugin.cpp
 extern SAMPFUNCS* hostApi;  // made at load, before DllMain; never freed
-void onHostFrame();
+void CORVANE_HOST_CALLBACK onHostFrame();
 void __cdecl greetingThread(void*);
 
 // host.cpp: the one place that speaks to the host. Every host object is fetched afresh at each call.
@@ -102,13 +106,13 @@ extern int32_t localKills;   // counted messages whose killer was the local play
 extern int32_t localDeaths;  // counted messages whose victim was the local player; 0 at load
 extern int32_t countingOn;   // 1 at load: on. Anything else is off, the holds of the intake and of a
                              // board build included.
-bool onIncomingRpc(stRakNetHookParams* params);
+bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
 int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
 int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);
-void cmdClear(std::string);
+void CORVANE_HOST_CALLBACK cmdClear(std::string);
 
 // board.cpp. Each board is rewritten whole by each build of its book; zero at load. The texts are
 // written anew for each dialog.
@@ -121,10 +125,10 @@ extern char deathText[deathTextSize];
 void buildBoard(const TallyBook& book, Board& board);
 std::string colorHex(const Board& board, uint16_t row);
 void showBoard(const Board& board);
-void cmdTopKillers(std::string);
-void cmdTopDeaths(std::string);
+void CORVANE_HOST_CALLBACK cmdTopKillers(std::string);
+void CORVANE_HOST_CALLBACK cmdTopDeaths(std::string);
 
 // commands.cpp
-void cmdToggleCounting(std::string);
-void cmdMyKills(std::string);
-void cmdMyDeaths(std::string);
+void CORVANE_HOST_CALLBACK cmdToggleCounting(std::string);
+void CORVANE_HOST_CALLBACK cmdMyKills(std::string);
+void CORVANE_HOST_CALLBACK cmdMyDeaths(std::string);

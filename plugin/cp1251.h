@@ -29,8 +29,8 @@ constexpr char32_t upperHalf[128] = {
 };
 
 // The code point of one byte; 0 for the unassigned 0x98.
-constexpr char32_t decodeByte(unsigned char byte) {
-  return byte < 0x80 ? char32_t(byte) : upperHalf[byte - 0x80];
+constexpr char32_t decodeByte(unsigned char code) {
+  return code < 0x80 ? char32_t(code) : upperHalf[code - 0x80];
 }
 
 // The byte for a code point, or -1 when the code page has no such letter.
@@ -76,9 +76,9 @@ constexpr Text<N> fromUtf8(const char (&utf8)[N]) {
     char32_t codePoint = 0;
     const std::size_t length = decodeUtf8(utf8, N - 1, at, codePoint);
     if (length == 0) throw "malformed UTF-8";
-    const int byte = encodeCodePoint(codePoint);
-    if (byte < 0) throw "letter missing from Windows-1251";
-    text.bytes[text.size++] = static_cast<char>(byte);
+    const int code = encodeCodePoint(codePoint);
+    if (code < 0) throw "letter missing from Windows-1251";
+    text.bytes[text.size++] = static_cast<char>(code);
     at += length;
   }
   return text;

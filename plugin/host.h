@@ -12,6 +12,20 @@
 
 #include "platform.h"
 
+// The calling convention of the callbacks the plug-in hands the host: the types at the end of this
+// file and the functions the plug-in passes as them (corvane.h) carry it together, so that a loader
+// that types its callbacks __stdcall is met by one setting (CORVANE_HOST_CALLBACK_CONVENTION). Unset,
+// it is the x86 default, __cdecl.
+#ifndef CORVANE_HOST_CALLBACK
+#define CORVANE_HOST_CALLBACK
+#endif
+
+// A Debug build's iterator debugging makes std::string bigger (28 bytes on x86, not 24), and each
+// command handler takes one by value from a Release loader: the stack would not match.
+#if defined(CORVANE_GAME_BUILD) && defined(_ITERATOR_DEBUG_LEVEL) && _ITERATOR_DEBUG_LEVEL != 0
+#error "the game build is Release only: iterator debugging makes std::string unlike the loader's"
+#endif
+
 // Values the plug-in compares with or passes to the host, by our names.
 constexpr int gameStatePlaying = 9;  // the game's state while a game is being played
 constexpr int dialogStyleList = 2;   // the host's dialog style of a list
@@ -89,7 +103,8 @@ enum RakNetScriptHookType : int {
 
 class CORVANE_HOST_API SFRakNet {
  public:
-  bool registerRakNetCallback(RakNetScriptHookType kind, bool (*hook)(stRakNetHookParams*));
+  bool registerRakNetCallback(RakNetScriptHookType kind,
+                              bool(CORVANE_HOST_CALLBACK* hook)(stRakNetHookParams*));
 };
 
 class CORVANE_HOST_API SFRender {
@@ -101,7 +116,7 @@ class CORVANE_HOST_API SFRender {
 class CORVANE_HOST_API SFSAMP {
  public:
   bool IsInitialized();
-  bool registerChatCommand(std::string name, void (*handler)(std::string));
+  bool registerChatCommand(std::string name, void(CORVANE_HOST_CALLBACK* handler)(std::string));
   stChatInfo* getChat();
   stDialogInfo* getDialog();
   stPlayerPool* getPlayers();
@@ -109,7 +124,7 @@ class CORVANE_HOST_API SFSAMP {
 
 class CORVANE_HOST_API SAMPFUNCS {
  public:
-  bool initPlugin(void (*onFrame)(), HINSTANCE module);
+  bool initPlugin(void(CORVANE_HOST_CALLBACK* onFrame)(), HINSTANCE module);
   SFSAMP* getSAMP();
   SFRakNet* getRakNet();
   SFRender* getRender();
@@ -128,6 +143,6 @@ static_assert(sizeof(SAMPFUNCS) == 4, "the host object is one 32-bit field");
 #endif  // our declarations
 
 // The plug-in's names for the callbacks it hands the host.
-using RakNetHook = bool (*)(stRakNetHookParams*);
-using ChatCommandHandler = void (*)(std::string);
-using FrameCallback = void (*)();
+using RakNetHook = bool(CORVANE_HOST_CALLBACK*)(stRakNetHookParams*);
+using ChatCommandHandler = void(CORVANE_HOST_CALLBACK*)(std::string);
+using FrameCallback = void(CORVANE_HOST_CALLBACK*)();

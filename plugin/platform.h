@@ -11,6 +11,12 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// The plug-in needs the kernel's calls alone. The whole of windows.h would bring winsock.h, whose
+// definitions clash with those of winsock2.h, which the loader's header (included after this one) may
+// bring, as RakNet-style headers do; and rpcndr.h's global `byte`.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <process.h>
 #include <windows.h>
 

@@ -43,7 +43,7 @@ CORVANE_ENTRY BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   return TRUE;
 }
 
-void onHostFrame() {
+void CORVANE_HOST_CALLBACK onHostFrame() {
   if (startupDone) return;
   if (!hostGameIsPlayed() || !hostClientIsReady()) return;
 

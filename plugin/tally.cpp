@@ -184,7 +184,7 @@ bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {
          stream->ReadBits(&message.reason, 8, true);
 }
 
-bool onIncomingRpc(stRakNetHookParams* params) {
+bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params) {
   if (params->packetId != deathMessageRpc || countingOn != 1) return true;
   countingOn = 0;
 
@@ -210,7 +210,7 @@ TallyRow readRow(const TallyTable& table, int row) {
   return value;
 }
 
-void cmdClear(std::string) {
+void CORVANE_HOST_CALLBACK cmdClear(std::string) {
   // All bytes zero is the empty book, its index included.
   for (TallyBook* book : {&killBook, &deathBook}) std::memset(book, 0, sizeof *book);
 }

@@ -42,7 +42,8 @@ done
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$repo" -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCORVANE_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target plugin_fuzz script_fuzz
+# The whole tree, not only the two targets run here: a target that stops compiling fails this script.
+cmake --build "$build" -j "$jobs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -35,6 +35,16 @@ std::size_t regularFileSize(std::FILE* file) {
   return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
 }
 
+// Where `byte` first stands among the `size` bytes, or `size` when it is not there.
+std::size_t offsetOf(const char* bytes, std::size_t size, char byte) {
+  const void* const found = std::memchr(bytes, byte, size);
+  return found != nullptr ? std::size_t(static_cast<const char*>(found) - bytes) : size;
+}
+
+// A file's name as an error names it: shown, uncut, and quoted only when it is empty, so that it can
+// be seen.
+std::string nameInMessage(const std::string& name) { return name.empty() ? "\"\"" : shownInMessage(name); }
+
 // Reads `file` into `input` until it ends or the session is refused; false with the reason in `error`.
 bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input, std::string& error) {
   input.expect(regularFileSize(file));
@@ -47,7 +57,7 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
     }
   }
   if (std::ferror(file)) {
-    error = "corvane-sim: cannot read " + shownInMessage(shownName) + ": " + std::strerror(errno);
+    error = "corvane-sim: cannot read " + nameInMessage(shownName) + ": " + std::strerror(errno);
     return false;
   }
   if (!input.finish()) {
@@ -84,18 +94,53 @@ bool SessionInput::checkLine() {
   return true;
 }
 
+bool SessionInput::startsWithByteOrderMark(const char* bytes, std::size_t size) const {
+  static const char mark[byteOrderMarkBytes + 1] = "\xEF\xBB\xBF";
+  if (lineStart != 0 || text.size() + size < byteOrderMarkBytes) return false;
+  for (std::size_t at = 0; at < byteOrderMarkBytes; ++at)
+    if ((at < text.size() ? text[at] : bytes[at - text.size()]) != mark[at]) return false;
+  return true;
+}
+
+void SessionInput::makeRoom(std::size_t more) {
+  const std::size_t needed = text.size() + more;
+  if (needed <= text.capacity()) return;
+  // Each growth copies the text, so that for a moment the old text and its copy are both held. Past
+  // 5/8 of the bound the text grows to the bound at once: no copy then holds more than 1.25 times it.
+  const std::size_t lastGrowth = limits.sessionBytes / 8 * 5;
+  std::size_t room = std::max({needed, text.capacity() * 2, firstRoom});
+  if (room > lastGrowth) room = std::max(needed, limits.sessionBytes);
+  text.reserve(room);
+}
+
 bool SessionInput::take(const char* bytes, std::size_t size) {
   if (refused) return false;
   const char* const end = bytes + size;
   while (bytes < end) {
     const char* const lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', std::size_t(end - bytes)));
     const std::size_t piece = std::size_t((lineFeed != nullptr ? lineFeed : end) - bytes);
-    // /dev/zero is one endless line of NULs: it is refused at its first byte.
-    if (std::memchr(bytes, '\0', piece) != nullptr) return refuse("the line holds a NUL byte");
-    if (text.size() - lineStart + piece > limits.lineBytes) return refuse(lineTooLong(limits.lineBytes));
-    if (text.size() + piece + (lineFeed != nullptr ? 1 : 0) > limits.sessionBytes)
+    // /dev/zero is one endless line of NULs: it is refused at its first byte. A carriage return is
+    // refused at the byte after it, when that is not the line feed. Whichever comes first is said.
+    const std::size_t nulAt = offsetOf(bytes, piece, '\0');
+    std::size_t returnAt = piece;
+    if (piece > 0 && text.size() > lineStart && text.back() == '\r') {
+      returnAt = 0;  // the last byte taken
+    } else if (piece > 1) {
+      const std::size_t at = offsetOf(bytes, piece - 1, '\r');
+      if (at < piece - 1) returnAt = at;
+    }
+    if (returnAt < piece && returnAt <= nulAt) return refuse(carriageReturnInLine(reader.atFirstLine()));
+    if (nulAt < piece) return refuse("the line holds a NUL byte");
+    // A byte order mark before the first line is no part of it.
+    std::size_t lineBytes = text.size() - lineStart + piece;
+    if (lineBytes > limits.lineBytes && startsWithByteOrderMark(bytes, piece))
+      lineBytes -= byteOrderMarkBytes;
+    if (lineBytes > limits.lineBytes) return refuse(lineTooLong(limits.lineBytes));
+    const std::size_t lineEnd = lineFeed != nullptr ? 1 : 0;
+    if (text.size() + piece + lineEnd > limits.sessionBytes)
       return refuse("the session is longer than " + sizeText(limits.sessionBytes) +
                     ", the most a session may hold");
+    makeRoom(piece + lineEnd);
     text.append(bytes, piece);
     if (lineFeed == nullptr) return true;
     if (!checkLine()) return false;
@@ -108,24 +153,24 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
 
 bool SessionInput::finish() { return !refused && checkLine(); }
 
-bool readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
+SessionRead readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
   if (!path) {
     session.name = "demo.session";
     SessionInput input(session.name);
     if (!input.take(demoSession, std::strlen(demoSession)) || !input.finish()) {
       error = input.error();
-      return false;
+      return SessionRead::refused;
     }
     session.script = input.releaseScript();
-    return true;
+    return SessionRead::read;
   }
 
   if (*path == "-") {
     session.name = "<stdin>";
     SessionInput input(session.name);
-    if (!readFile(stdin, "standard input", input, error)) return false;
+    if (!readFile(stdin, "standard input", input, error)) return SessionRead::refused;
     session.script = input.releaseScript();
-    return true;
+    return SessionRead::read;
   }
 
   session.name = *path;
@@ -133,19 +178,20 @@ bool readSession(const std::optional<std::string>& path, Session& session, std::
   // cannot tell, opening the file says why.
   std::error_code cannotTell;
   if (std::filesystem::is_directory(*path, cannotTell)) {
-    error = "corvane-sim: cannot read " + shownInMessage(*path) + ": " + std::strerror(EISDIR);
-    return false;
+    error = "corvane-sim: cannot read " + nameInMessage(*path) + ": " + std::strerror(EISDIR);
+    return SessionRead::notAFile;
   }
   std::FILE* file = std::fopen(path->c_str(), "rb");
   if (file == nullptr) {
-    error = "corvane-sim: cannot open " + shownInMessage(*path) + ": " + std::strerror(errno);
-    return false;
+    error = "corvane-sim: cannot open " + nameInMessage(*path) + ": " + std::strerror(errno);
+    return SessionRead::notAFile;
   }
   SessionInput input(session.name);
   const bool read = readFile(file, *path, input, error);
   std::fclose(file);
-  if (read) session.script = input.releaseScript();
-  return read;
+  if (!read) return SessionRead::refused;
+  session.script = input.releaseScript();
+  return SessionRead::read;
 }
 
 }  // namespace sim

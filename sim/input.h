@@ -49,6 +49,13 @@ class SessionInput {
  private:
   bool refuse(const std::string& message);
   bool checkLine();
+  // Whether the first line, its bytes taken so far and the next `size`, starts with a byte order mark.
+  bool startsWithByteOrderMark(const char* bytes, std::size_t size) const;
+  // Room for `more` bytes after the text, when its size was not known.
+  void makeRoom(std::size_t more);
+
+  static constexpr std::size_t byteOrderMarkBytes = 3;
+  static constexpr std::size_t firstRoom = std::size_t(64) << 10;
 
   ScriptReader reader;
   InputLimits limits;
@@ -65,9 +72,15 @@ struct Session {
   std::string script;
 };
 
+enum class SessionRead {
+  read,
+  notAFile,  // what the command line names cannot be opened, or is a folder
+  refused,   // the file cannot be read, or the session is bad or past its bounds
+};
+
 // Reads and checks the session a command line names: `path` a file, "-" standard input, nothing the
-// built-in demo. False with the line for standard error in `error`: the first bad line
+// built-in demo. Unless it is read, the line for standard error is in `error`: the first bad line
 // ("NAME:LINE: message"), or why the file cannot be read.
-bool readSession(const std::optional<std::string>& path, Session& session, std::string& error);
+SessionRead readSession(const std::optional<std::string>& path, Session& session, std::string& error);
 
 }  // namespace sim

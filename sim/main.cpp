@@ -42,6 +42,8 @@ const char* const usage =
     "  --events           also the host calls: hook and command registrations, delivered RPCs\n"
     "  -h, --help         this text\n"
     "  --                 ends the options: what follows is the session, even if it starts with -\n";
+// After a mistake on the command line, its reason and then this, rather than the whole usage.
+const char* const seeHelp = "Try \"corvane-sim --help\" for the usage.\n";
 
 struct CommandLine {
   sim::OutputOptions output;
@@ -78,7 +80,8 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
       return false;
     }
   }
-  if (line.interactive && line.sessionPath) {
+  // Live play reads standard input, which "-" names too.
+  if (line.interactive && line.sessionPath && *line.sessionPath != "-") {
     std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also %s\n",
                  sim::quotedInMessage(*line.sessionPath).c_str());
     return false;
@@ -142,7 +145,7 @@ int main(int argc, char** argv) {
 #endif
   CommandLine commandLine;
   if (!readCommandLine(argc, argv, commandLine)) {
-    std::fputs(usage, stderr);
+    std::fputs(seeHelp, stderr);
     return exitBadInput;
   }
   if (commandLine.help) {
@@ -157,9 +160,13 @@ int main(int argc, char** argv) {
   // comes.
   sim::Session session;
   std::string error;
-  if (!commandLine.interactive && !sim::readSession(commandLine.sessionPath, session, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return exitBadInput;
+  if (!commandLine.interactive) {
+    const sim::SessionRead read = sim::readSession(commandLine.sessionPath, session, error);
+    if (read != sim::SessionRead::read) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      if (read == sim::SessionRead::notAFile) std::fputs(seeHelp, stderr);
+      return exitBadInput;
+    }
   }
 
   sim::OutputOptions& options = commandLine.output;

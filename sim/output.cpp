@@ -179,9 +179,14 @@ std::string humanEvent(const HostEvent& event, bool color) {
 }  // namespace
 
 std::string clockStamp(uint32_t at) {
+  constexpr uint32_t hour = 3600000;
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%03u]", unsigned(at / 60000), unsigned(at / 1000 % 60),
-                unsigned(at % 1000));
+  if (at < hour)
+    std::snprintf(stamp, sizeof stamp, "[%02u:%02u.%03u]", unsigned(at / 60000), unsigned(at / 1000 % 60),
+                  unsigned(at % 1000));
+  else
+    std::snprintf(stamp, sizeof stamp, "[%u:%02u:%02u.%03u]", unsigned(at / hour), unsigned(at / 60000 % 60),
+                  unsigned(at / 1000 % 60), unsigned(at % 1000));
   return stamp;
 }
 

@@ -18,7 +18,7 @@ struct OutputOptions {
 // The lines for one record, each ending in a line feed; empty for a record these options leave out.
 std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& options);
 
-// The simulated clock as the records for people show it, [MM:SS.mmm].
+// The simulated clock as the records for people show it: [MM:SS.mmm], and [H:MM:SS.mmm] from an hour on.
 std::string clockStamp(uint32_t at);
 
 // Parts of the rendering, for the tests.

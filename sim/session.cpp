@@ -371,6 +371,13 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
   return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
 }
 
+std::string carriageReturnInLine(bool firstLine) {
+  const std::string message = "the line holds a carriage return (\\x0D) before its end";
+  if (!firstLine) return message;
+  return message +
+         ", and no line feed came before it: lines end in a line feed, not in a carriage return alone";
+}
+
 void trimScriptLine(std::string& line, bool firstLine) {
   static const std::string byteOrderMark = "\xEF\xBB\xBF";
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -393,7 +400,10 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
     error = errorInLine(lineNumber, message);
     return false;
   };
-  if (line.find('\0') != std::string::npos) return fail("the line holds a NUL byte");
+  // The first of the two is said, as when the line is read as it comes.
+  const std::size_t nul = line.find('\0'), carriageReturn = line.find('\r');
+  if (nul < carriageReturn) return fail("the line holds a NUL byte");
+  if (carriageReturn != std::string::npos) return fail(carriageReturnInLine(lineNumber == 1));
 
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;

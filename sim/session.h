@@ -74,6 +74,11 @@ class ScriptReader {
   uint64_t waited = 0;
 };
 
+// What a carriage return inside a line, anywhere but just before its line feed, is refused with: no
+// player can type one. In the first line, where no line feed came before it, the message says how
+// lines end, for a file whose lines end in a carriage return alone.
+std::string carriageReturnInLine(bool firstLine);
+
 // A line read from a script, its line feed already gone, as the reader takes it: a carriage return
 // before the line feed is part of the line end, and editors on Windows may start the first line with a
 // byte order mark.

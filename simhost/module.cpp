@@ -16,6 +16,48 @@ HMODULE loaded = nullptr;
 
 bool sameDllName(const char* a, const char* b) { return _stricmp(a, b) == 0; }
 
+// The system's own words for an error, as strerror gives them elsewhere: one line, without the
+// line end and the full stop that FormatMessage ends a message with. `path` stands for the file the
+// text names as %1.
+std::string systemMessage(DWORD code, const std::string& path = {}) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string words;
+  if (length > 0) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+    words.resize(std::size_t(bytes > 0 ? bytes : 0));
+    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, int(length), &words[0], bytes, nullptr, nullptr);
+    LocalFree(text);
+  }
+  while (!words.empty() &&
+         (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+    words.pop_back();
+  for (char& c : words)
+    if (c == '\r' || c == '\n') c = ' ';
+  if (const std::size_t insert = words.find("%1"); insert != std::string::npos)
+    words.replace(insert, 2, path);
+  return words.empty() ? "Windows error " + std::to_string(code) : words;
+}
+
+// The file a user means by `path`. LoadLibrary looks for a relative name in the program's folder and
+// the system's before the current one, and adds ".dll" to a name without an extension; a full path
+// is looked for only where it points, and a final dot stops the ".dll" (the path drops it).
+std::string pathAsMeant(const std::string& path) {
+  std::string full(MAX_PATH, '\0');
+  DWORD length = GetFullPathNameA(path.c_str(), DWORD(full.size()), &full[0], nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameA(path.c_str(), DWORD(full.size()), &full[0], nullptr);
+  }
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  const std::size_t name = full.find_last_of("\\/") + 1;
+  if (full.find('.', name) == std::string::npos) full += '.';
+  return full;
+}
+
 // Points the module's import of `function` from `dll` (its import address table entry, which the
 // system loader filled) at `replacement`. False with the reason when the module has no such import or
 // its entry cannot be written.
@@ -43,7 +85,7 @@ bool pointImportAt(HMODULE module, const char* dll, const char* function, const 
         if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
                             &access)) {
           error = std::string("cannot point its import of ") + function + " from " + dll +
-                  " at the host's clock (Windows error " + std::to_string(GetLastError()) + ")";
+                  " at the host's clock: " + systemMessage(GetLastError());
           return false;
         }
         addresses->u1.Function = reinterpret_cast<uintptr_t>(replacement);
@@ -74,9 +116,10 @@ namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
   // The system loader runs the module's static initialisers and then its DllMain.
-  loaded = LoadLibraryA(path.c_str());
+  loaded = LoadLibraryA(pathAsMeant(path).c_str());
   if (loaded == nullptr) {
-    error = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    error = systemMessage(code, path);
     return false;
   }
   if (!pointClockImportsAtHost(loaded, error)) {
@@ -118,13 +161,19 @@ std::string folderOfThisProgram() {
 namespace {
 using EntryPoint = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 void* loaded = nullptr;
+
+// The file a user means by `path`: dlopen looks for a name without a slash on the system's library
+// path, not in the current folder.
+std::string pathAsMeant(const std::string& path) {
+  return path.find('/') == std::string::npos ? "./" + path : path;
+}
 }  // namespace
 
 namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
   // dlopen runs the static initialisers; the loader then calls the entry point itself.
-  loaded = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  loaded = dlopen(pathAsMeant(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (loaded == nullptr) {
     error = dlerror();
     return false;

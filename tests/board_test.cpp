@@ -297,7 +297,7 @@ TEST_F(BoardTest, EitherCommandShowsListDialog729WithCaptionAndBlankButtons) {
 
 TEST_F(BoardTest, EmptyBoardTexts) {
   struct Case {
-    void (*command)(std::string);
+    ChatCommandHandler command;
     std::string line;  // no colour, no name, no count
     std::size_t lineSize;
     std::size_t sizeWithNul;

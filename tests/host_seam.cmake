@@ -1,9 +1,11 @@
 # The seam to the loader's own header: a second build of the plug-in, its host and its tests, with
-# CORVANE_HOST_INCLUDE_DIR and CORVANE_HOST_HEADER naming a stand-in for the loader's SDK. The
-# stand-in is a copy of our declarations from plugin/host.h under another name. First it holds only an
-# #error, and the build must stop on it: the header is really read through the settings. Then it holds
-# the copy, and the build must succeed without our own declarations (both at once would define every
-# class twice) and the plug-in's tests must pass against it.
+# CORVANE_HOST_INCLUDE_DIR and CORVANE_HOST_HEADER naming a stand-in for the loader's SDK, in two
+# folders as a list: its header, and a render SDK's header that the first includes from the second
+# folder. The stand-in is a copy of our declarations from plugin/host.h under another name. First the
+# render header holds only an #error, and the build must stop on it: the header is really read through
+# the settings, and the second folder searched. Then the stand-in holds the copy, and the build must
+# succeed without our own declarations (both at once would define every class twice) and the plug-in's
+# tests must pass against it.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
 #         [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P host_seam.cmake
@@ -16,10 +18,15 @@ foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
 endforeach()
 
 set(sdk ${WORK_DIR}/loader-sdk/include)
+set(render_sdk ${WORK_DIR}/render-sdk/include)
 set(standin ${sdk}/standin/loader.h)
+set(render_header ${render_sdk}/render_sdk.h)
 set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${sdk}/standin)
+file(MAKE_DIRECTORY ${sdk}/standin ${render_sdk})
+# The list goes in through an initial cache: on a command line forwarded here its ; would split it.
+set(settings ${WORK_DIR}/settings.cmake)
+file(WRITE ${settings} "set(CORVANE_HOST_INCLUDE_DIR \"${sdk};${render_sdk}\" CACHE STRING \"\")\n")
 
 function(run description)
   execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
@@ -34,14 +41,16 @@ function(must_succeed description)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-set(reached "the header named by CORVANE_HOST_HEADER was read")
-file(WRITE ${standin} "#error \"${reached}\"\n")
+set(reached "the header named by CORVANE_HOST_HEADER was read, and the second folder searched")
+set(include_render "#include <render_sdk.h>\n")
+file(WRITE ${standin} "${include_render}")
+file(WRITE ${render_header} "#error \"${reached}\"\n")
 
 must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
              -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
              "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
              "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
-             -DCORVANE_HOST_INCLUDE_DIR=${sdk} -DCORVANE_HOST_HEADER=standin/loader.h)
+             -C ${settings} -DCORVANE_HOST_HEADER=standin/loader.h)
 
 set(tests core_tests plugin_tests)
 run("building against the #error" ${CMAKE_COMMAND} --build ${build} --target corvane_core)
@@ -70,7 +79,8 @@ string(SUBSTRING "${host_h}" ${begin} ${length} declarations)
 if(NOT declarations MATCHES "class CORVANE_HOST_API SAMPFUNCS")
   message(FATAL_ERROR "the text between the marks in plugin/host.h holds no declarations:\n${declarations}")
 endif()
-file(WRITE ${standin} "${declarations}")
+file(WRITE ${render_header} "#pragma once\n")
+file(WRITE ${standin} "${include_render}${declarations}")
 
 must_succeed("building ${tests} against the copy" ${CMAKE_COMMAND} --build ${build} --parallel 2 --target ${tests})
 foreach(test IN LISTS tests)

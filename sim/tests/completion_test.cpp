@@ -3,16 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "printable.h"
+
 namespace {
 
+// Each row is named by what it shows: letters, digits and underscores, unique in the table.
 struct Case {
+  const char* name;
   const char* beforeCursor;
   std::size_t wordStart;
   std::vector<std::string> candidates;
 };
+
+// A failure shows the line up to the cursor, a tab as \x09.
+void PrintTo(const Case& row, std::ostream* out) { *out << printableBytes(row.beforeCursor); }
 
 class CompletedLine : public testing::TestWithParam<Case> {};
 
@@ -24,43 +32,37 @@ TEST_P(CompletedLine, OffersTheWordsThatFitWhereTheWordStarts) {
   }
 }
 
-// Named by the case's place in the table and its letters, so that a failure points at its row.
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-  std::string letters;
-  for (const char* c = info.param.beforeCursor; *c != '\0'; ++c)
-    letters += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ? *c : '_';
-  return std::to_string(info.index) + "_" + letters;
-}
+std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
 
+const std::vector<std::string> actions = {"player", "leave", "local", "game", "samp", "start",
+                                          "frame",  "wait",  "death", "rpc",  "type", "help"};
 const std::vector<std::string> commands = {"/Tk",        "/Clearrr", "/Topkillers",
                                            "/Topdeaths", "/Mykills", "/Mydeaths"};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(LiveCompletion, CompletedLine, testing::Values(
     // The first word: every action, then those that start with what is typed, letter case and all.
-    Case{"", 0, {"player", "leave", "local", "game", "samp", "start", "frame", "wait", "death", "rpc",
-                 "type", "help"}},
-    Case{"  \t", 3, {"player", "leave", "local", "game", "samp", "start", "frame", "wait", "death", "rpc",
-                     "type", "help"}},
-    Case{"s", 0, {"samp", "start"}},
-    Case{"  ty", 2, {"type"}},
-    Case{"type", 0, {"type"}},
-    Case{"Ty", 0, {}},
-    Case{"x", 0, {}},
+    Case{"empty_line_offers_every_action", "", 0, actions},
+    Case{"blanks_offer_every_action", "  \t", 3, actions},
+    Case{"s_offers_samp_and_start", "s", 0, {"samp", "start"}},
+    Case{"action_after_blanks", "  ty", 2, {"type"}},
+    Case{"whole_action", "type", 0, {"type"}},
+    Case{"action_in_capitals_offers_nothing", "Ty", 0, {}},
+    Case{"unknown_letter_offers_nothing", "x", 0, {}},
     // After "type ": the commands, whatever the letter case of what is typed.
-    Case{"type ", 5, commands},
-    Case{"type\t /", 6, commands},
-    Case{"type /T", 5, {"/Tk", "/Topkillers", "/Topdeaths"}},
-    Case{"type /myk", 5, {"/Mykills"}},
-    Case{" type /TOPD", 6, {"/Topdeaths"}},
-    Case{"type /Mykills", 5, {"/Mykills"}},
+    Case{"type_offers_every_command", "type ", 5, commands},
+    Case{"slash_after_a_tab", "type\t /", 6, commands},
+    Case{"commands_starting_with_T", "type /T", 5, {"/Tk", "/Topkillers", "/Topdeaths"}},
+    Case{"command_in_lower_case", "type /myk", 5, {"/Mykills"}},
+    Case{"command_in_capitals", " type /TOPD", 6, {"/Topdeaths"}},
+    Case{"whole_command", "type /Mykills", 5, {"/Mykills"}},
     // Nothing past the command, in a chat line, or after any other action.
-    Case{"type /Mykills ", 0, {}},
-    Case{"type gg /T", 0, {}},
-    Case{"type g", 0, {}},
-    Case{"typed /T", 0, {}},
-    Case{"player /T", 0, {}},
-    Case{"wait ", 0, {}}),
+    Case{"nothing_past_the_command", "type /Mykills ", 0, {}},
+    Case{"nothing_in_a_chat_line", "type gg /T", 0, {}},
+    Case{"nothing_for_chat_text", "type g", 0, {}},
+    Case{"nothing_after_an_unknown_action", "typed /T", 0, {}},
+    Case{"nothing_after_another_action", "player /T", 0, {}},
+    Case{"nothing_for_a_wait", "wait ", 0, {}}),
     caseName);
 // clang-format on
 

@@ -30,6 +30,11 @@ TEST(SessionInput, AgreesWithReadingTheScriptWholeInPiecesOfAnySize) {
       std::string("start\nframe\0 2\n", 15),
       "start\r\r\n",
       "death 1 2\ndeath 1",
+      "player 0 A\rstart\r",
+      "start\nsamp on\r\n# \r\r",
+      "start\r\nsamp off\r",
+      std::string("start\nfr\r\0me\n", 13),
+      std::string("start\nfr\0\rme\n", 13),
   };
   for (const std::string& script : scripts) {
     std::vector<sim::Action> actions;
@@ -73,6 +78,27 @@ TEST(SessionInput, ALineMayHoldItsLimitAndNotOneByteMore) {
   EXPECT_TRUE(endless.take("5678", 4));
   EXPECT_FALSE(endless.take("9", 1));
   EXPECT_EQ(endless.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
+
+  // A byte order mark before the first line is no part of it, taken whole or a byte at a time; before
+  // another line it is a letter like any other.
+  for (std::size_t piece : {std::size_t(1), std::size_t(100)}) {
+    SessionInput marked("s.session", limits);
+    EXPECT_TRUE(takeInPieces(marked, "\xEF\xBB\xBF# 345678\n# 345678", piece)) << marked.error();
+    SessionInput markedPast("s.session", limits);
+    EXPECT_FALSE(takeInPieces(markedPast, "\xEF\xBB\xBF# 3456789", piece));
+    EXPECT_EQ(markedPast.error(), "s.session:1: the line is longer than 8 bytes, the most a line may hold");
+    SessionInput markedLater("s.session", limits);
+    EXPECT_FALSE(takeInPieces(markedLater, "start\n\xEF\xBB\xBF# 345678", piece));
+    EXPECT_EQ(markedLater.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
+  }
+}
+
+TEST(SessionInput, ACarriageReturnIsRefusedAtTheByteAfterIt) {
+  SessionInput input("s.session");
+  EXPECT_TRUE(input.take("start\r", 6));  // a line end, if a line feed comes next
+  EXPECT_TRUE(input.take("\nsamp on\r", 9));
+  EXPECT_FALSE(input.take("x", 1));
+  EXPECT_EQ(input.error(), "s.session:2: the line holds a carriage return (\\x0D) before its end");
 }
 
 TEST(SessionInput, ASessionMayHoldItsLimitAndNotOneByteMore) {
@@ -102,6 +128,13 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
   EXPECT_EQ(session.error(),
             "<stdin>:174763: the session is longer than 1 MiB (1048576 bytes), the most a "
             "session may hold");
+}
+
+TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {
+  sim::Session session;
+  std::string error;
+  EXPECT_EQ(sim::readSession(std::string(), session, error), sim::SessionRead::notAFile);
+  EXPECT_EQ(error.rfind("corvane-sim: cannot open \"\": ", 0), 0u) << error;
 }
 
 }  // namespace

@@ -110,7 +110,26 @@ TEST(HumanOutput, ChatLineInItsColourThenEachTagsColour) {
             "\x1b[38;2;255;102;255m Irdelo loaded.\x1b[0m\n");
   // The alpha byte is no colour of the text.
   EXPECT_EQ(sim::renderEvent(chat(3723004, 0x00102030, "hi"), colored),
-            "\x1b[2m[62:03.004]\x1b[0m \x1b[38;2;16;32;48mhi\x1b[0m\n");
+            "\x1b[2m[1:02:03.004]\x1b[0m \x1b[38;2;16;32;48mhi\x1b[0m\n");
+}
+
+TEST(HumanOutput, ClockShowsHoursFromAnHourOn) {
+  const struct {
+    uint32_t at;
+    const char* stamp;
+  } stamps[] = {
+      {0, "[00:00.000]"},
+      {61250, "[01:01.250]"},
+      {3599999, "[59:59.999]"},
+      {3600000, "[1:00:00.000]"},
+      {3660000, "[1:01:00.000]"},
+      {39600000, "[11:00:00.000]"},
+      {4294967295, "[1193:02:47.295]"},
+  };
+  for (const auto& stamp : stamps) EXPECT_EQ(sim::clockStamp(stamp.at), stamp.stamp) << stamp.at;
+  // The JSON lines keep the milliseconds.
+  EXPECT_EQ(sim::renderEvent(chat(3660000, 0xFFFFFFFF, "x"), json),
+            "{\"at\":3660000,\"event\":\"chat\",\"color\":\"FFFFFFFF\",\"text\":\"x\"}\n");
 }
 
 TEST(HumanOutput, OnlyWellFormedTagsRecolour) {

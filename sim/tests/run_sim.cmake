@@ -7,19 +7,25 @@
 #   OUTPUT_TO         a file its standard output goes to, such as /dev/full
 #   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
 #   TERMINAL          a program that runs it with its standard output at a pseudo-terminal
+#   ADDRESS_SPACE     the most address space it may take, in bytes (prlimit, Linux)
 #   EXPECTED          a file that standard output must equal
+#   CHANNEL_URL       the address the build's greeting shows, in place of DEFAULT_CHANNEL_URL, the one
+#                     the committed outputs hold
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
 #                     (but for what TAKE took); SIGPIPE for a program that signal ended
 #   ERROR             the one line standard error must hold, or ERROR_MATCHES a regular expression;
 #                     with neither, standard error must be empty
-#   USAGE_FOLLOWS     standard error holds the ERROR line and then the usage, as --help prints it
+#   SEE_HELP          standard error holds the ERROR line and then the line that points at --help
 if(NOT DEFINED EXIT)
   set(EXIT 0)
 endif()
 set(_command ${EMULATOR} ${SIM} ${ARGS})
 if(DEFINED SESSION)
   list(APPEND _command ${SESSION})
+endif()
+if(DEFINED ADDRESS_SPACE)
+  set(_command prlimit --as=${ADDRESS_SPACE} -- ${_command})
 endif()
 if(DEFINED TERMINAL)
   set(_command ${TERMINAL} ${_command})
@@ -74,9 +80,8 @@ endif()
 
 if(DEFINED ERROR)
   set(_wanted_err "${ERROR}\n")
-  if(USAGE_FOLLOWS)
-    execute_process(COMMAND ${EMULATOR} ${SIM} --help OUTPUT_VARIABLE _usage)
-    string(APPEND _wanted_err "${_usage}")
+  if(SEE_HELP)
+    string(APPEND _wanted_err "Try \"corvane-sim --help\" for the usage.\n")
   endif()
   if(NOT "${_err}" STREQUAL "${_wanted_err}")
     string(APPEND _failures "standard error is:\n${_err}\nwanted:\n${_wanted_err}\n")
@@ -97,14 +102,22 @@ if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
 endif()
 if(DEFINED EXPECTED)
   file(READ ${EXPECTED} _wanted)
+  set(_wanted_file ${EXPECTED})
+  get_filename_component(_name ${EXPECTED} NAME)
+  if(DEFINED CHANNEL_URL AND NOT CHANNEL_URL STREQUAL DEFAULT_CHANNEL_URL)
+    string(REPLACE "${DEFAULT_CHANNEL_URL}" "${CHANNEL_URL}" _wanted "${_wanted}")
+    set(_wanted_file ${CMAKE_CURRENT_BINARY_DIR}/${_name}.wanted)
+  endif()
   if(NOT "${_out}" STREQUAL "${_wanted}")
-    get_filename_component(_name ${EXPECTED} NAME)
+    if(NOT _wanted_file STREQUAL EXPECTED)
+      file(WRITE ${_wanted_file} "${_wanted}")
+    endif()
     set(_actual ${CMAKE_CURRENT_BINARY_DIR}/${_name}.actual)
     file(WRITE ${_actual} "${_out}")
-    string(APPEND _failures "standard output differs from ${EXPECTED}; it is in ${_actual}\n")
+    string(APPEND _failures "standard output differs from ${_wanted_file}; it is in ${_actual}\n")
     find_program(_diff diff)
     if(_diff)
-      execute_process(COMMAND ${_diff} -u ${EXPECTED} ${_actual} OUTPUT_VARIABLE _difference)
+      execute_process(COMMAND ${_diff} -u ${_wanted_file} ${_actual} OUTPUT_VARIABLE _difference)
       string(APPEND _failures "${_difference}")
     endif()
   endif()

@@ -5,9 +5,11 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "printable.h"
 #include "text.h"
 
 namespace {
@@ -27,10 +29,16 @@ Action parsedOne(const std::string& script) {
   return actions.empty() ? Action(Action::Kind::start, 0) : actions[0];
 }
 
+// Each row is named by what it shows: letters, digits and underscores, unique in the table (GoogleTest
+// refuses the run otherwise), so that a test keeps its name when rows are added.
 struct BadScript {
+  const char* name;
   const char* script;
   const char* error;
 };
+
+// A failure shows the script with every byte outside printable ASCII escaped, on one line.
+void PrintTo(const BadScript& bad, std::ostream* out) { *out << printableBytes(bad.script); }
 
 class RefusedScript : public testing::TestWithParam<BadScript> {};
 
@@ -44,175 +52,179 @@ TEST_P(RefusedScript, NamesTheFirstBadLineAndKeepsNothing) {
 
 // clang-format off
 const BadScript badScripts[] = {
-    {"dance", "s.session:1: unknown action \"dance\""},
-    {"Start", "s.session:1: unknown action \"Start\""},
+    {"unknown_action", "dance", "s.session:1: unknown action \"dance\""},
+    {"action_in_capitals", "Start", "s.session:1: unknown action \"Start\""},
     // A word is shown as it is, but for control characters and bytes that are not UTF-8.
-    {"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86",  // танец
+    {"cyrillic_action_shown_as_is", "\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86",  // танец
      "s.session:1: unknown action \"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86\""},
-    {"start\r\r\n", "s.session:1: unknown action \"start\\x0D\""},
-    {"dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
-    {"dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
-    {"wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
-    {"samp \xC2\x9Bon", "s.session:1: samp takes \"on\" or \"off\", not \"\\xC2\\x9Bon\""},
-    {"start\n\n# comment\n  frame 2 3", "s.session:4: too many words: expected \"frame [N]\""},
-    {"start\r\nframe 0\r\n", "s.session:2: N must be a number from 1 to 1000000, not \"0\""},
-    {"frame x\ndance", "s.session:1: N must be a number from 1 to 1000000, not \"x\""},
-    {"frame 1000001", "s.session:1: N must be a number from 1 to 1000000, not \"1000001\""},
-    {"frame 1.5", "s.session:1: N must be a number from 1 to 1000000, not \"1.5\""},
-    {"start now", "s.session:1: too many words: expected \"start\""},
+    // A carriage return ends a line only just before its line feed. Where no line feed came before
+    // it, the lines may end in carriage returns alone.
+    {"carriage_return_before_crlf", "start\r\r\n",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
+     "lines end in a line feed, not in a carriage return alone"},
+    {"escape_in_action", "dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
+    {"bytes_not_utf8_in_action", "dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
+    {"delete_in_number", "wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
+    {"c1_control_in_word", "samp \xC2\x9Bon", "s.session:1: samp takes \"on\" or \"off\", not \"\\xC2\\x9Bon\""},
+    {"line_numbers_count_blanks_and_comments", "start\n\n# comment\n  frame 2 3", "s.session:4: too many words: expected \"frame [N]\""},
+    {"crlf_line_endings", "start\r\nframe 0\r\n", "s.session:2: N must be a number from 1 to 1000000, not \"0\""},
+    {"first_bad_line_is_named", "frame x\ndance", "s.session:1: N must be a number from 1 to 1000000, not \"x\""},
+    {"frame_count_too_large", "frame 1000001", "s.session:1: N must be a number from 1 to 1000000, not \"1000001\""},
+    {"frame_count_not_whole", "frame 1.5", "s.session:1: N must be a number from 1 to 1000000, not \"1.5\""},
+    {"start_with_a_word", "start now", "s.session:1: too many words: expected \"start\""},
 
-    {"player 3", "s.session:1: too few words: expected \"player ID NAME [COLOR]\""},
-    {"player 3 Bob FFFFFFFF x", "s.session:1: too many words: expected \"player ID NAME [COLOR]\""},
-    {"player 65536 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
-    {"player -1 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-1\""},
-    {"player +3 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"+3\""},
-    {"player 0x10 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"0x10\""},
-    {"player 99999999999999999999 Bob",
+    {"player_too_few_words", "player 3", "s.session:1: too few words: expected \"player ID NAME [COLOR]\""},
+    {"player_too_many_words", "player 3 Bob FFFFFFFF x", "s.session:1: too many words: expected \"player ID NAME [COLOR]\""},
+    {"player_id_too_large", "player 65536 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"player_id_negative", "player -1 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-1\""},
+    {"player_id_with_plus_sign", "player +3 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"+3\""},
+    {"player_id_in_hex", "player 0x10 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"0x10\""},
+    {"player_id_past_64_bits", "player 99999999999999999999 Bob",
      "s.session:1: ID must be a number from 0 to 65535, not \"99999999999999999999\""},
     // No minus sign where the range has no negative numbers, not even before a zero.
-    {"player -0 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-0\""},
+    {"player_id_minus_zero", "player -0 Bob", "s.session:1: ID must be a number from 0 to 65535, not \"-0\""},
     // 2^64 + 1, which a 64-bit count would wrap round to 1.
-    {"player 18446744073709551617 Bob",
+    {"player_id_wrapping_64_bits", "player 18446744073709551617 Bob",
      "s.session:1: ID must be a number from 0 to 65535, not \"18446744073709551617\""},
-    {"player 3 Bob FFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFF\""},
-    {"player 3 Bob FFGGFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFGGFFFF\""},
-    {"player 3 Bob\xF0\x9F\x98\x80",
+    {"color_of_six_digits", "player 3 Bob FFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFF\""},
+    {"color_not_hex", "player 3 Bob FFGGFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFGGFFFF\""},
+    {"name_letter_outside_cp1251", "player 3 Bob\xF0\x9F\x98\x80",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
-    {"player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
-    {"player 3 Bob\xC2\x9B", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x9B (U+009B)"},
-    {"player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8: \"B\\xFF\\xFEob\""},
-    {"player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\xC0\\x80ob\""},  // an overlong NUL
-    {"player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\x81lice\""},  // an overlong A
-    {"player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x81\\x81\""},  // an overlong A in three bytes
-    {"player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xA0\\x80\""},  // a surrogate, U+D800
-    {"player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF4\\x90\\x80\\x80\""},  // U+110000
+    {"name_greek_letter", "player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
+    {"name_c1_control", "player 3 Bob\xC2\x9B", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x9B (U+009B)"},
+    {"name_not_utf8", "player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8: \"B\\xFF\\xFEob\""},
+    {"name_overlong_nul", "player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\xC0\\x80ob\""},  // an overlong NUL
+    {"name_overlong_two_bytes", "player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\x81lice\""},  // an overlong A
+    {"name_overlong_three_bytes", "player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x81\\x81\""},  // an overlong A in three bytes
+    {"name_surrogate", "player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xA0\\x80\""},  // a surrogate, U+D800
+    {"name_past_unicode", "player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF4\\x90\\x80\\x80\""},  // U+110000
 
-    {"leave", "s.session:1: too few words: expected \"leave ID\""},
-    {"leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
-    {"local me", "s.session:1: ID must be a number from 0 to 65535, not \"me\""},
-    {"game", "s.session:1: too few words: expected \"game none|STATE\""},
-    {"game nine",
+    {"leave_too_few_words", "leave", "s.session:1: too few words: expected \"leave ID\""},
+    {"leave_too_many_words", "leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
+    {"local_id_not_a_number", "local me", "s.session:1: ID must be a number from 0 to 65535, not \"me\""},
+    {"game_too_few_words", "game", "s.session:1: too few words: expected \"game none|STATE\""},
+    {"game_state_not_a_number", "game nine",
      "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"nine\""},
-    {"game -", "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"-\""},
-    {"game -18446744073709551617",
+    {"game_state_lone_minus", "game -", "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"-\""},
+    {"game_state_past_64_bits", "game -18446744073709551617",
      "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not "
      "\"-18446744073709551617\""},
-    {"game 2147483648",
+    {"game_state_too_large", "game 2147483648",
      "s.session:1: STATE must be \"none\" or a number from -2147483648 to 2147483647, not \"2147483648\""},
-    {"samp yes", "s.session:1: samp takes \"on\" or \"off\", not \"yes\""},
-    {"samp on off", "s.session:1: too many words: expected \"samp on|off\""},
+    {"samp_neither_on_nor_off", "samp yes", "s.session:1: samp takes \"on\" or \"off\", not \"yes\""},
+    {"samp_too_many_words", "samp on off", "s.session:1: too many words: expected \"samp on|off\""},
 
-    {"wait", "s.session:1: too few words: expected \"wait MS\""},
-    {"wait -5", "s.session:1: MS must be a number from 0 to 4294967295, not \"-5\""},
-    {"wait 4294967296", "s.session:1: MS must be a number from 0 to 4294967295, not \"4294967296\""},
-    {"wait 18446744073709551617",
+    {"wait_too_few_words", "wait", "s.session:1: too few words: expected \"wait MS\""},
+    {"wait_negative", "wait -5", "s.session:1: MS must be a number from 0 to 4294967295, not \"-5\""},
+    {"wait_too_large", "wait 4294967296", "s.session:1: MS must be a number from 0 to 4294967295, not \"4294967296\""},
+    {"wait_past_64_bits", "wait 18446744073709551617",
      "s.session:1: MS must be a number from 0 to 4294967295, not \"18446744073709551617\""},
-    {"wait 4294967295\nwait 0\nwait 1",
+    {"waits_past_the_clock", "wait 4294967295\nwait 0\nwait 1",
      "s.session:3: the waits add up to 4294967296 ms, past the end of the host's clock at 4294967295 ms"},
 
-    {"death 1", "s.session:1: too few words: expected \"death KILLER VICTIM [REASON]\""},
-    {"death 1 2 3 4", "s.session:1: too many words: expected \"death KILLER VICTIM [REASON]\""},
-    {"death 70000 1", "s.session:1: KILLER must be a number from 0 to 65535, not \"70000\""},
-    {"death 1 x", "s.session:1: VICTIM must be a number from 0 to 65535, not \"x\""},
-    {"death 1 2 256", "s.session:1: REASON must be a number from 0 to 255, not \"256\""},
+    {"death_too_few_words", "death 1", "s.session:1: too few words: expected \"death KILLER VICTIM [REASON]\""},
+    {"death_too_many_words", "death 1 2 3 4", "s.session:1: too many words: expected \"death KILLER VICTIM [REASON]\""},
+    {"death_killer_too_large", "death 70000 1", "s.session:1: KILLER must be a number from 0 to 65535, not \"70000\""},
+    {"death_victim_not_a_number", "death 1 x", "s.session:1: VICTIM must be a number from 0 to 65535, not \"x\""},
+    {"death_reason_too_large", "death 1 2 256", "s.session:1: REASON must be a number from 0 to 255, not \"256\""},
 
-    {"rpc 55", "s.session:1: too few words: expected \"rpc ID HEX [BITS]\""},
-    {"rpc 55 00 8 9", "s.session:1: too many words: expected \"rpc ID HEX [BITS]\""},
-    {"rpc -1 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"-1\""},
-    {"rpc 55 0", "s.session:1: HEX must be whole bytes of hex digits, not \"0\""},
-    {"rpc 55 0g", "s.session:1: HEX must be whole bytes of hex digits, not \"0g\""},
-    {"rpc 55 0102 17", "s.session:1: BITS must be a number from 0 to 16, not \"17\""},
+    {"rpc_too_few_words", "rpc 55", "s.session:1: too few words: expected \"rpc ID HEX [BITS]\""},
+    {"rpc_too_many_words", "rpc 55 00 8 9", "s.session:1: too many words: expected \"rpc ID HEX [BITS]\""},
+    {"rpc_id_negative", "rpc -1 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"-1\""},
+    {"rpc_hex_half_byte", "rpc 55 0", "s.session:1: HEX must be whole bytes of hex digits, not \"0\""},
+    {"rpc_hex_not_hex", "rpc 55 0g", "s.session:1: HEX must be whole bytes of hex digits, not \"0g\""},
+    {"rpc_bits_past_the_bytes", "rpc 55 0102 17", "s.session:1: BITS must be a number from 0 to 16, not \"17\""},
 
-    {"type", "s.session:1: too few words: expected \"type TEXT...\""},
-    {"type   ", "s.session:1: too few words: expected \"type TEXT...\""},
-    {"type# a comment", "s.session:1: too few words: expected \"type TEXT...\""},
-    {"type   # #1", "s.session:1: too few words: expected \"type TEXT...\""},
-    {"type gg \xF0\x9F\x98\x80", "s.session:1: TEXT has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
-    {"type \xE2\x82", "s.session:1: TEXT is not valid UTF-8: \"\\xE2\\x82\""},
+    {"type_without_text", "type", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type_with_blanks_only", "type   ", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type_with_comment_only", "type# a comment", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type_with_blanks_and_comment", "type   # #1", "s.session:1: too few words: expected \"type TEXT...\""},
+    {"type_letter_outside_cp1251", "type gg \xF0\x9F\x98\x80", "s.session:1: TEXT has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
+    {"type_cut_letter", "type \xE2\x82", "s.session:1: TEXT is not valid UTF-8: \"\\xE2\\x82\""},
 
     // What cannot be seen, or looks like a blank, is shown by its code point.
-    {"player\xC2\xA0" "1 Bob", "s.session:1: unknown action \"player<U+00A0>1\""},
-    {"start\n\xEF\xBB\xBF" "frame", "s.session:2: unknown action \"<U+FEFF>frame\""},
-    {"sa\xC2\xADmp on", "s.session:1: unknown action \"sa<U+00AD>mp\""},
-    {"samp\xE3\x80\x80on", "s.session:1: unknown action \"samp<U+3000>on\""},
-    {"samp o\xE2\x80\xAEn", "s.session:1: samp takes \"on\" or \"off\", not \"o<U+202E>n\""},
-    {"samp \xF3\xA0\x80\x81on", "s.session:1: samp takes \"on\" or \"off\", not \"<U+E0001>on\""},
-    {"wait 1\xE2\x80\x8B", "s.session:1: MS must be a number from 0 to 4294967295, not \"1<U+200B>\""},
-    {"player 3 Bo\xE2\x80\x8B" "b", "s.session:1: NAME has a letter that Windows-1251 lacks: U+200B"},
-    {"type gg\xE2\x81\xA0wp", "s.session:1: TEXT has a letter that Windows-1251 lacks: U+2060"},
+    {"no_break_space_in_action", "player\xC2\xA0" "1 Bob", "s.session:1: unknown action \"player<U+00A0>1\""},
+    {"byte_order_mark_on_second_line", "start\n\xEF\xBB\xBF" "frame", "s.session:2: unknown action \"<U+FEFF>frame\""},
+    {"soft_hyphen_in_action", "sa\xC2\xADmp on", "s.session:1: unknown action \"sa<U+00AD>mp\""},
+    {"ideographic_space_after_action", "samp\xE3\x80\x80on", "s.session:1: unknown action \"samp<U+3000>on\""},
+    {"right_to_left_override_in_word", "samp o\xE2\x80\xAEn", "s.session:1: samp takes \"on\" or \"off\", not \"o<U+202E>n\""},
+    {"language_tag_in_word", "samp \xF3\xA0\x80\x81on", "s.session:1: samp takes \"on\" or \"off\", not \"<U+E0001>on\""},
+    {"zero_width_space_in_number", "wait 1\xE2\x80\x8B", "s.session:1: MS must be a number from 0 to 4294967295, not \"1<U+200B>\""},
+    {"zero_width_space_in_name", "player 3 Bo\xE2\x80\x8B" "b", "s.session:1: NAME has a letter that Windows-1251 lacks: U+200B"},
+    {"word_joiner_in_text", "type gg\xE2\x81\xA0wp", "s.session:1: TEXT has a letter that Windows-1251 lacks: U+2060"},
     // A long word is cut to 40 letters between the quotes, with its size; an escape is never cut.
-    {"abcdefghijklmnopqrstuvwxyz0123456789ABCD",
+    {"long_word_of_40_letters_whole", "abcdefghijklmnopqrstuvwxyz0123456789ABCD",
      "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""},
-    {"abcdefghijklmnopqrstuvwxyz0123456789ABCDE",
+    {"long_word_cut_after_39_letters", "abcdefghijklmnopqrstuvwxyz0123456789ABCDE",
      "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABC…\" (41 bytes)"},
-    {"\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B",
+    {"escapes_never_cut", "\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B",
      "s.session:1: unknown action \"\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B…\" (12 bytes)"},
     // The bad bytes of a long word are shown with the letters around them.
-    {"player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    {"bad_bytes_shown_among_their_letters", "player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "s.session:1: NAME is not valid UTF-8: "
      "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
+    // A carriage return anywhere else in a line, typed text and comments too.
+    {"carriage_return_inside_typed_text", "type hello\rtype /Mykills\r\n",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
+     "lines end in a line feed, not in a carriage return alone"},
+    {"carriage_return_inside_a_name", "start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
+    {"carriage_return_inside_a_comment", "start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
     // The cut keeps the start while the bad byte is at most 24 letters in, so 16 follow it; past
     // that, 16 letters stand before it. Letters are counted, not bytes, and never split.
-    {"player 3 abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+    {"bad_byte_24_letters_in_keeps_the_start", "player 3 abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
      "s.session:1: NAME is not valid UTF-8: \"abcdefghijklmnopqrstuvwx\\xFFABCDEFGHIJK…\" (61 bytes)"},
-    {"player 3 abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+    {"bad_byte_25_letters_in_cuts_the_start", "player 3 abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
      "s.session:1: NAME is not valid UTF-8: \"…jklmnopqrstuvwxy\\xFFABCDEFGHIJKLMNOPQR…\" (62 bytes)"},
-    {"player 3 жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж",
+    {"cyrillic_letters_counted_not_bytes", "player 3 жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж",
      "s.session:1: NAME is not valid UTF-8: \"жжжжжжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжж\""},
-    {"player 3 жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж",
+    {"cyrillic_letters_cut_whole", "player 3 жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж",
      "s.session:1: NAME is not valid UTF-8: \"…жжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжжжж…\" (121 bytes)"},
     // An escape before the bad byte is dropped whole from the start, never cut.
-    {"player 3 abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    {"escape_before_the_bad_byte_dropped_whole", "player 3 abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "s.session:1: NAME is not valid UTF-8: \"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
 
     // The edges of UTF-8: the first and last code point of each length, the ends of the surrogates
     // and of Unicode, a continuation byte alone or missing, and the longest overlong forms.
-    {"player 3 Bob\xC2\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x80 (U+0080)"},
-    {"player 3 \xDF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xDF\xBF (U+07FF)"},
-    {"player 3 \xE0\xA0\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xE0\xA0\x80 (U+0800)"},
-    {"player 3 \xED\x9F\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xED\x9F\xBF (U+D7FF)"},
-    {"player 3 \xED\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xBF\\xBF\""},  // U+DFFF
-    {"player 3 \xEE\x80\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEE\x80\x80 (U+E000)"},
-    {"player 3 \xEF\xBF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBF (U+FFFF)"},
-    {"player 3 \xF0\x90\x80\x80",
+    {"first_of_two_bytes_u0080", "player 3 Bob\xC2\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x80 (U+0080)"},
+    {"last_of_two_bytes_u07ff", "player 3 \xDF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xDF\xBF (U+07FF)"},
+    {"first_of_three_bytes_u0800", "player 3 \xE0\xA0\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xE0\xA0\x80 (U+0800)"},
+    {"last_before_the_surrogates_ud7ff", "player 3 \xED\x9F\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xED\x9F\xBF (U+D7FF)"},
+    {"last_surrogate_udfff", "player 3 \xED\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xBF\\xBF\""},  // U+DFFF
+    {"first_after_the_surrogates_ue000", "player 3 \xEE\x80\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEE\x80\x80 (U+E000)"},
+    {"last_of_three_bytes_uffff", "player 3 \xEF\xBF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBF (U+FFFF)"},
+    {"first_of_four_bytes_u10000", "player 3 \xF0\x90\x80\x80",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x90\x80\x80 (U+10000)"},
-    {"player 3 \xF4\x8F\xBF\xBF",
+    {"last_code_point_u10ffff", "player 3 \xF4\x8F\xBF\xBF",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF4\x8F\xBF\xBF (U+10FFFF)"},
-    {"player 3 B\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\x80ob\""},
-    {"player 3 B\xBFob", "s.session:1: NAME is not valid UTF-8: \"B\\xBFob\""},
-    {"player 3 \xD0" "0b", "s.session:1: NAME is not valid UTF-8: \"\\xD0" "0b\""},  // а, were 0 a continuation
-    {"player 3 \xD0\xC0ob", "s.session:1: NAME is not valid UTF-8: \"\\xD0\\xC0ob\""},
-    {"player 3 \xD0", "s.session:1: NAME is not valid UTF-8: \"\\xD0\""},
-    {"player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
-    {"player 3 \xE0\x9F\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x9F\\xBF\""},  // U+07FF
-    {"player 3 \xF0\x8F\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xF0\\x8F\\xBF\\xBF\""},  // U+FFFF
-    {"player 3 \xF8\x90\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x90\\x80\\x80\\x80\""},
-    {"player 3 Bob\xEF\xBF\xBD", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBD (U+FFFD)"},
+    {"continuation_byte_80_alone", "player 3 B\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\x80ob\""},
+    {"continuation_byte_bf_alone", "player 3 B\xBFob", "s.session:1: NAME is not valid UTF-8: \"B\\xBFob\""},
+    {"digit_is_no_continuation", "player 3 \xD0" "0b", "s.session:1: NAME is not valid UTF-8: \"\\xD0" "0b\""},  // а, were 0 a continuation
+    {"lead_byte_is_no_continuation", "player 3 \xD0\xC0ob", "s.session:1: NAME is not valid UTF-8: \"\\xD0\\xC0ob\""},
+    {"lead_byte_at_the_end", "player 3 \xD0", "s.session:1: NAME is not valid UTF-8: \"\\xD0\""},
+    {"overlong_u007f", "player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
+    {"overlong_u07ff", "player 3 \xE0\x9F\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x9F\\xBF\""},  // U+07FF
+    {"overlong_uffff", "player 3 \xF0\x8F\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xF0\\x8F\\xBF\\xBF\""},  // U+FFFF
+    {"five_byte_lead", "player 3 \xF8\x90\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x90\\x80\\x80\\x80\""},
+    {"replacement_character_lacking", "player 3 Bob\xEF\xBF\xBD", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBD (U+FFFD)"},
 
     // Words past each action's last, and the first numbers past each range.
-    {"player 3 Bob FFFFFFFF00", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFF00\""},
-    {"player 3 Bob FFFFFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFFF\""},
-    {"local 1 2", "s.session:1: too many words: expected \"local ID\""},
-    {"game none 9", "s.session:1: too many words: expected \"game none|STATE\""},
-    {"wait 1 2", "s.session:1: too many words: expected \"wait MS\""},
-    {"leave 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
-    {"local 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
-    {"death 1 65536", "s.session:1: VICTIM must be a number from 0 to 65535, not \"65536\""},
-    {"death 1 2 -1", "s.session:1: REASON must be a number from 0 to 255, not \"-1\""},
-    {"rpc 2147483648 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"2147483648\""},
-    {"rpc 55 0102 -1", "s.session:1: BITS must be a number from 0 to 16, not \"-1\""},
-    {"frame -1", "s.session:1: N must be a number from 1 to 1000000, not \"-1\""},
+    {"color_of_ten_digits", "player 3 Bob FFFFFFFF00", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFF00\""},
+    {"color_of_nine_digits", "player 3 Bob FFFFFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFFF\""},
+    {"local_too_many_words", "local 1 2", "s.session:1: too many words: expected \"local ID\""},
+    {"game_too_many_words", "game none 9", "s.session:1: too many words: expected \"game none|STATE\""},
+    {"wait_too_many_words", "wait 1 2", "s.session:1: too many words: expected \"wait MS\""},
+    {"leave_id_too_large", "leave 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"local_id_too_large", "local 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"victim_too_large", "death 1 65536", "s.session:1: VICTIM must be a number from 0 to 65535, not \"65536\""},
+    {"reason_negative", "death 1 2 -1", "s.session:1: REASON must be a number from 0 to 255, not \"-1\""},
+    {"rpc_id_too_large", "rpc 2147483648 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"2147483648\""},
+    {"bits_negative", "rpc 55 0102 -1", "s.session:1: BITS must be a number from 0 to 16, not \"-1\""},
+    {"frame_count_negative", "frame -1", "s.session:1: N must be a number from 1 to 1000000, not \"-1\""},
 
 };
 // clang-format on
 
-// Named by the case's place in the table and its first word, so a failure points at its row.
-std::string caseName(const testing::TestParamInfo<BadScript>& info) {
-  std::string word;
-  for (const char* c = info.param.script; *c != '\0' && *c != ' ' && *c != '\n'; ++c)
-    word += (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ? *c : '_';
-  return std::to_string(info.index) + "_" + word;
-}
+std::string caseName(const testing::TestParamInfo<BadScript>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(BadLines, RefusedScript, testing::ValuesIn(badScripts), caseName);
 
@@ -222,6 +234,11 @@ TEST(SessionScript, NulByteInsideALineIsRefused) {
   std::string error;
   EXPECT_FALSE(sim::parseSession(std::string("start\nframe\0 2\n", 15), "s.session", actions, error));
   EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+  // With a carriage return in the line too, the first of the two is said.
+  EXPECT_FALSE(sim::parseSession(std::string("start\nfr\0a\rme\n", 14), "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:2: the line holds a NUL byte");
+  EXPECT_FALSE(sim::parseSession(std::string("start\nfr\ra\0me\n", 14), "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:2: the line holds a carriage return (\\x0D) before its end");
 }
 
 TEST(SessionScript, HugeWordGivesAShortError) {
@@ -307,6 +324,11 @@ TEST(SessionScript, TextsBecomeWindows1251) {
             "\xCF\xEE\xE4\xF1\xF7\xB8\xF2");
   // Longer than the client's 24 letters: the player passes it on whole.
   EXPECT_EQ(parsedOne("player 5 Abcdefghijklmnopqrstuvwxyz0123").text, "Abcdefghijklmnopqrstuvwxyz0123");
+}
+
+TEST(SessionScript, ACarriageReturnEndsALineOnlyBeforeItsLineFeedOrAtTheEnd) {
+  EXPECT_EQ(parsed("start\r\nframe 2\r\nsamp off\r").size(), 3u);
+  EXPECT_EQ(parsedOne("type gg\r\n").text, "gg");
 }
 
 TEST(SessionScript, CommentsBlankLinesAndLineEndsLeaveTheLineNumbers) {

@@ -1,0 +1,60 @@
+# The channel address setting in a build of its own: configuring with an empty address stops with a
+# message that says so; a build with another address greets with it, and the outputs compared whole
+# are the committed ones with that address in place of the default (sim/tests/run_sim.cmake).
+#
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
+#         -DDEFAULT_CHANNEL_URL=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P channel_url.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE DEFAULT_CHANNEL_URL)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "channel_url.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+set(address example.org/mychannel)
+set(build ${WORK_DIR}/build)
+file(REMOVE_RECURSE ${WORK_DIR})
+set(settings -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
+             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
+             "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
+             -DBUILD_TESTING=OFF)
+
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/empty ${settings} -DCORVANE_CHANNEL_URL=
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+if(status EQUAL 0 OR NOT output MATCHES "CORVANE_CHANNEL_URL is empty")
+  message(FATAL_ERROR "configuring with an empty address did not say it is empty (${status}):\n${output}")
+endif()
+file(REMOVE_RECURSE ${WORK_DIR}/empty)  # a tree that cannot be built
+
+foreach(step "configure;-S;${SOURCE_DIR};-B;${build};${settings};-DCORVANE_CHANNEL_URL=${address}"
+             "build;--build;${build};--parallel;2;--target;corvane-sim")
+  list(POP_FRONT step name)
+  execute_process(COMMAND ${CMAKE_COMMAND} ${step} OUTPUT_VARIABLE output ERROR_VARIABLE output
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name} of ${build} with ${address} failed (${status}):\n${output}")
+  endif()
+endforeach()
+
+set(sim ${build}/bin/corvane-sim)
+execute_process(COMMAND ${sim} --json OUTPUT_VARIABLE output RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT output MATCHES "\"text\":\"{FFFFFF}Youtube - {FF66FF}${address}\"}\n"
+   OR output MATCHES "${DEFAULT_CHANNEL_URL}")
+  message(FATAL_ERROR "the greeting of the build with ${address} does not show it (${status}):\n${output}")
+endif()
+
+foreach(check "--json;${SOURCE_DIR}/examples/startup.session;${SOURCE_DIR}/examples/startup.expected.jsonl"
+              ";${SOURCE_DIR}/sim/tests/human.session;${SOURCE_DIR}/sim/tests/human.expected.txt")
+  list(GET check 0 args)
+  list(GET check 1 session)
+  list(GET check 2 expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSIM=${sim} -DARGS=${args} -DSESSION=${session} -DEXPECTED=${expected}
+                          -DCHANNEL_URL=${address} -DDEFAULT_CHANNEL_URL=${DEFAULT_CHANNEL_URL}
+                          -P ${SOURCE_DIR}/sim/tests/run_sim.cmake
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${session} with ${address}:\n${output}")
+  endif()
+  message(STATUS "${session}: its output with ${address} in place of ${DEFAULT_CHANNEL_URL}")
+endforeach()
