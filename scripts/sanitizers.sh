@@ -113,10 +113,10 @@ for build in "${builds[@]}"; do
     tsan)
       dir="$repo/build-tsan"
       configure "$dir" "-fsanitize=thread -fno-omit-frame-pointer" __tsan_
-      # The tests that run the greeting thread on the simulated clock: the loaded module's tests, and
-      # every run of corvane-sim, whose sessions start the plug-in. Each part must select a test, so that
-      # a renamed test cannot drop out of this run unseen.
-      threaded=('^LoadedPlugin\.' '^sim\.example\.' '^sim\.cli\.')
+      # The tests that run threads on the simulated clock: the loaded module's tests, the host's own
+      # with their sleepers, and every run of corvane-sim, whose sessions start the plug-in. Each part
+      # must select a test, so that a renamed test cannot drop out of this run unseen.
+      threaded=('^LoadedPlugin\.' '^Host(Reset|Clock|Loader)\.' '^sim\.example\.' '^sim\.cli\.')
       for part in "${threaded[@]}"; do
         [ "$(selected "$dir" "$part")" -gt 0 ] || fail "ThreadSanitizer: no test matches \"$part\" in $dir"
       done

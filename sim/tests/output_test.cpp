@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "text.h"
 
 namespace {
@@ -297,6 +299,71 @@ TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
   const std::string coloredBox = sim::renderDialogBox(board, true);
   EXPECT_TRUE(onlyColourEscapes(coloredBox)) << coloredBox;
   EXPECT_EQ(withoutEscapes(coloredBox), plainBox);
+}
+
+// Windows-1251 as the standard code page has it, 0x80 to 0xFF; U+FFFD stands for 0x98, which it
+// leaves unassigned.
+const char* const upperHalfInUtf8 =
+    "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"                   // 0x80
+    "ђ‘’“”•–—\uFFFD™љ›њќћџ"              // 0x90
+    "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"         // 0xA0, with the no-break space and the soft hyphen
+    "°±Ііґµ¶·ё№є»јЅѕї"                   // 0xB0
+    "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"   // 0xC0
+    "абвгдежзийклмнопрстуфхцчшщъыьэюя";  // 0xE0
+
+TEST(Windows1251, EveryByteIsItsLetterBothWays) {
+  std::string ascii, upperHalf;
+  for (int byte = 1; byte < 0x80; ++byte) ascii += char(byte);
+  for (int byte = 0x80; byte <= 0xFF; ++byte) upperHalf += char(byte);
+  EXPECT_EQ(sim::cp1251ToUtf8(ascii), ascii);
+  EXPECT_EQ(sim::cp1251ToUtf8(upperHalf), upperHalfInUtf8);
+
+  // Back again, as a script's names and typed lines go to the host: all but the unassigned byte.
+  std::string bytes;
+  char32_t missing = 0;
+  EXPECT_TRUE(sim::utf8ToCp1251(ascii, bytes, missing));
+  EXPECT_EQ(bytes, ascii);
+  std::string letters = upperHalfInUtf8;
+  letters.erase(letters.find("\uFFFD"), 3);
+  std::string assigned = upperHalf;
+  assigned.erase(0x98 - 0x80, 1);
+  ASSERT_TRUE(sim::utf8ToCp1251(letters, bytes, missing)) << std::hex << unsigned(missing);
+  EXPECT_EQ(bytes, assigned);
+  EXPECT_FALSE(sim::utf8ToCp1251("\uFFFD", bytes, missing));
+  EXPECT_EQ(missing, U'\uFFFD');
+}
+
+TEST(HumanOutput, ATagAtTheVeryEndRecoloursNothingAndIsNotShown) {
+  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, false), "red");
+  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, true), "red\x1b[38;2;255;0;0m\x1b[0m");
+  EXPECT_EQ(sim::renderColoredText("{00FF00}", 0xFF0000, false), "");
+  // One letter short of a tag is text.
+  EXPECT_EQ(sim::renderColoredText("red{FF0000", -1, false), "red{FF0000");
+}
+
+TEST(HumanOutput, ADialogRowsTrailingTabIsNotDrawn) {
+  // The tab would take the row to column 8 and widen the box.
+  EXPECT_EQ(sim::renderDialogBox(dialog("", "abc\t\nab \t \nx", "", ""), false),
+            "┌─────┐\n"
+            "│ abc │\n"
+            "│ ab  │\n"
+            "│ x   │\n"
+            "└─────┘\n");
+}
+
+TEST(HumanOutput, EachDialogStyleByItsName) {
+  const std::pair<int, const char*> styles[] = {
+      {0, "message box"},   {1, "input"},          {2, "list"},
+      {3, "password"},      {4, "table list"},     {5, "table list with headers"},
+      {6, "unknown style"}, {-1, "unknown style"},
+  };
+  for (const auto& [style, name] : styles) {
+    HostEvent shown = dialog("", "x", "", "");
+    shown.dialogStyle = style;
+    const std::string rendered = sim::renderEvent(shown, plain);
+    EXPECT_EQ(rendered.substr(0, rendered.find('\n')), std::string("[01:01.250] dialog 729, ") + name)
+        << style;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace {
 
+using sim::Action;
 using simhost::HostEvent;
 
 void collect(const HostEvent& event, void* context) {
@@ -108,5 +109,84 @@ TEST(Colour, OnlyForAPersonAtATerminalThatShowsIt) {
         << "json " << c.json << ", terminal " << c.terminal << ", NO_COLOR "
         << (c.noColor ? c.noColor : "unset") << ", TERM " << (c.term ? c.term : "unset");
 }
+
+TEST_F(PlaySession, AGreetingStillPendingAtTheEndIsNotShown) {
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(sim::playSession("start\n", "s.session", sim::OutputOptions{}, out, false), 0);
+  // Once the session is over the host keeps what comes after, as unloading the plug-in makes it.
+  simhost::advanceClock(7000);
+  EXPECT_EQ(simhost::eventsOf(HostEvent::Kind::chat).size(), 2u);
+  EXPECT_EQ(readBack(out), "");
+  std::fclose(out);
+}
+
+#if defined(__linux__)
+// A file whose one write numbered `failingWrite` fails, as a full disk does; it takes every other.
+struct FlakyFile {
+  int failingWrite = 0;
+  int writes = 0;
+  std::string written;
+};
+
+ssize_t writeFlakily(void* cookie, const char* data, size_t size) {
+  FlakyFile& file = *static_cast<FlakyFile*>(cookie);
+  if (++file.writes == file.failingWrite) {
+    errno = ENOSPC;
+    return 0;  // what a cookie's write returns on an error
+  }
+  file.written.append(data, size);
+  return ssize_t(size);
+}
+
+TEST_F(PlaySession, WritesNothingMoreAfterAWriteFails) {
+  // Unbuffered, so that each record is one write: start makes the hook's record, then the commands'.
+  FlakyFile file;
+  file.failingWrite = 2;
+  std::FILE* out = fopencookie(&file, "w", cookie_io_functions_t{nullptr, writeFlakily, nullptr, nullptr});
+  ASSERT_NE(out, nullptr);
+  std::setvbuf(out, nullptr, _IONBF, 0);
+  sim::OutputOptions jsonWithHostCalls;
+  jsonWithHostCalls.json = true;
+  jsonWithHostCalls.hostCalls = true;
+  EXPECT_EQ(sim::playSession("start\ntype gg\n", "s.session", jsonWithHostCalls, out, false), ENOSPC);
+  std::fclose(out);
+  EXPECT_EQ(file.written, "{\"at\":0,\"event\":\"hook\",\"kind\":2}\n");
+}
+
+TEST_F(PlaySession, StopsAtTheFirstFlushThatFails) {
+  for (const bool flushEachAction : {true, false}) {
+    std::FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    const uint32_t before = simhost::clockNow();
+    // A few bytes that the buffer holds until the flush: after each action, or at the end.
+    EXPECT_EQ(
+        sim::playSession("type gg\nwait 5000\n", "s.session", sim::OutputOptions{}, full, flushEachAction),
+        ENOSPC)
+        << flushEachAction;
+    std::fclose(full);
+    EXPECT_EQ(simhost::clockNow(), before + (flushEachAction ? 0u : 5000u));
+  }
+}
+
+// As live play drives it, with writes of its own between the actions.
+TEST_F(PlaySession, OnceAWriteHasFailedNoActionIsPlayedAndTheFirstErrorIsKept) {
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  const sim::OutputOptions plain;
+  sim::RecordStream records(plain, full);
+  Action typed(Action::Kind::type, 1);
+  typed.text = "gg";
+  EXPECT_FALSE(records.play(typed, true)) << "the flush after it failed";
+  Action wait(Action::Kind::wait, 2);
+  wait.milliseconds = 5000;
+  errno = EPIPE;
+  records.noteFailure();
+  EXPECT_FALSE(records.play(wait, true));
+  EXPECT_EQ(simhost::clockNow(), 0u) << "played after a failed write";
+  EXPECT_EQ(records.finish(), ENOSPC);
+  std::fclose(full);
+}
+#endif
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "printable.h"
+#include "text.h"
 
 namespace {
 
@@ -167,6 +169,57 @@ const BadScript badScripts[] = {
      "lines end in a line feed, not in a carriage return alone"},
     {"carriage_return_inside_a_name", "start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
     {"carriage_return_inside_a_comment", "start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
+    // The cut keeps the start while the bad byte is at most 24 letters in, so 16 follow it; past
+    // that, 16 letters stand before it. Letters are counted, not bytes, and never split.
+    {"bad_byte_24_letters_in_keeps_the_start", "player 3 abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+     "s.session:1: NAME is not valid UTF-8: \"abcdefghijklmnopqrstuvwx\\xFFABCDEFGHIJK…\" (61 bytes)"},
+    {"bad_byte_25_letters_in_cuts_the_start", "player 3 abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
+     "s.session:1: NAME is not valid UTF-8: \"…jklmnopqrstuvwxy\\xFFABCDEFGHIJKLMNOPQR…\" (62 bytes)"},
+    {"cyrillic_letters_counted_not_bytes", "player 3 жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж",
+     "s.session:1: NAME is not valid UTF-8: \"жжжжжжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжж\""},
+    {"cyrillic_letters_cut_whole", "player 3 жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж",
+     "s.session:1: NAME is not valid UTF-8: \"…жжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжжжж…\" (121 bytes)"},
+    // An escape before the bad byte is dropped whole from the start, never cut.
+    {"escape_before_the_bad_byte_dropped_whole", "player 3 abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+     "s.session:1: NAME is not valid UTF-8: \"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
+
+    // The edges of UTF-8: the first and last code point of each length, the ends of the surrogates
+    // and of Unicode, a continuation byte alone or missing, and the longest overlong forms.
+    {"first_of_two_bytes_u0080", "player 3 Bob\xC2\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x80 (U+0080)"},
+    {"last_of_two_bytes_u07ff", "player 3 \xDF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xDF\xBF (U+07FF)"},
+    {"first_of_three_bytes_u0800", "player 3 \xE0\xA0\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xE0\xA0\x80 (U+0800)"},
+    {"last_before_the_surrogates_ud7ff", "player 3 \xED\x9F\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xED\x9F\xBF (U+D7FF)"},
+    {"last_surrogate_udfff", "player 3 \xED\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xBF\\xBF\""},  // U+DFFF
+    {"first_after_the_surrogates_ue000", "player 3 \xEE\x80\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEE\x80\x80 (U+E000)"},
+    {"last_of_three_bytes_uffff", "player 3 \xEF\xBF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBF (U+FFFF)"},
+    {"first_of_four_bytes_u10000", "player 3 \xF0\x90\x80\x80",
+     "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x90\x80\x80 (U+10000)"},
+    {"last_code_point_u10ffff", "player 3 \xF4\x8F\xBF\xBF",
+     "s.session:1: NAME has a letter that Windows-1251 lacks: \xF4\x8F\xBF\xBF (U+10FFFF)"},
+    {"continuation_byte_80_alone", "player 3 B\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\x80ob\""},
+    {"continuation_byte_bf_alone", "player 3 B\xBFob", "s.session:1: NAME is not valid UTF-8: \"B\\xBFob\""},
+    {"digit_is_no_continuation", "player 3 \xD0" "0b", "s.session:1: NAME is not valid UTF-8: \"\\xD0" "0b\""},  // а, were 0 a continuation
+    {"lead_byte_is_no_continuation", "player 3 \xD0\xC0ob", "s.session:1: NAME is not valid UTF-8: \"\\xD0\\xC0ob\""},
+    {"lead_byte_at_the_end", "player 3 \xD0", "s.session:1: NAME is not valid UTF-8: \"\\xD0\""},
+    {"overlong_u007f", "player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
+    {"overlong_u07ff", "player 3 \xE0\x9F\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x9F\\xBF\""},  // U+07FF
+    {"overlong_uffff", "player 3 \xF0\x8F\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xF0\\x8F\\xBF\\xBF\""},  // U+FFFF
+    {"five_byte_lead", "player 3 \xF8\x90\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x90\\x80\\x80\\x80\""},
+    {"replacement_character_lacking", "player 3 Bob\xEF\xBF\xBD", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBD (U+FFFD)"},
+
+    // Words past each action's last, and the first numbers past each range.
+    {"color_of_ten_digits", "player 3 Bob FFFFFFFF00", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFF00\""},
+    {"color_of_nine_digits", "player 3 Bob FFFFFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFFF\""},
+    {"local_too_many_words", "local 1 2", "s.session:1: too many words: expected \"local ID\""},
+    {"game_too_many_words", "game none 9", "s.session:1: too many words: expected \"game none|STATE\""},
+    {"wait_too_many_words", "wait 1 2", "s.session:1: too many words: expected \"wait MS\""},
+    {"leave_id_too_large", "leave 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"local_id_too_large", "local 65536", "s.session:1: ID must be a number from 0 to 65535, not \"65536\""},
+    {"victim_too_large", "death 1 65536", "s.session:1: VICTIM must be a number from 0 to 65535, not \"65536\""},
+    {"reason_negative", "death 1 2 -1", "s.session:1: REASON must be a number from 0 to 255, not \"-1\""},
+    {"rpc_id_too_large", "rpc 2147483648 00", "s.session:1: ID must be a number from 0 to 2147483647, not \"2147483648\""},
+    {"bits_negative", "rpc 55 0102 -1", "s.session:1: BITS must be a number from 0 to 16, not \"-1\""},
+    {"frame_count_negative", "frame -1", "s.session:1: N must be a number from 1 to 1000000, not \"-1\""},
 
 };
 // clang-format on
@@ -232,6 +285,12 @@ TEST(SessionScript, NumbersAtTheEndsOfTheirRanges) {
   EXPECT_FALSE(parsedOne("game none").gameState.has_value());
   EXPECT_EQ(parsedOne("rpc 2147483647 00").rpcId, 2147483647);
   EXPECT_EQ(parsedOne("rpc 55 0102 0").bitLength, 0);
+  EXPECT_EQ(parsedOne("rpc 55 0102 16").bitLength, 16);
+  EXPECT_EQ(parsedOne("rpc 0 00").rpcId, 0);
+  EXPECT_EQ(parsedOne("leave 65535").playerId, 65535);
+  EXPECT_EQ(parsedOne("local 65535").playerId, 65535);
+  EXPECT_EQ(parsedOne("frame 1").frames, 1);
+  EXPECT_EQ(parsedOne("death 0 65535 0").payload, (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0xFF, 0x00}));
 }
 
 TEST(SessionScript, DeathMessageIsWrittenAsTheNetworkLibraryWritesIt) {
@@ -313,5 +372,62 @@ TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   EXPECT_EQ(action->line, 5);
   EXPECT_EQ(action->milliseconds, 295u);
 }
+
+// The characters an error names by code point, range by range: both ends of each, and nothing just
+// past them.
+struct InvisibleRange {
+  char32_t first, last;
+};
+
+// How GoogleTest prints a range, in its messages and in the list of tests.
+void PrintTo(const InvisibleRange& range, std::ostream* out) {
+  char text[32];
+  std::snprintf(text, sizeof text, "U+%04X to U+%04X", unsigned(range.first), unsigned(range.last));
+  *out << text;
+}
+
+class InvisibleCharacters : public testing::TestWithParam<InvisibleRange> {};
+
+std::string utf8Of(char32_t codePoint) {
+  std::string utf8;
+  sim::appendUtf8(utf8, codePoint);
+  return utf8;
+}
+
+std::string codePointTag(char32_t codePoint) {
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "<U+%04X>", unsigned(codePoint));
+  return tag;
+}
+
+TEST_P(InvisibleCharacters, AreShownByCodePointFromTheFirstToTheLastAndNoFurther) {
+  const InvisibleRange range = GetParam();
+  EXPECT_EQ(sim::shownInMessage(utf8Of(range.first)), codePointTag(range.first));
+  EXPECT_EQ(sim::shownInMessage(utf8Of(range.last)), codePointTag(range.last));
+  // Shown as itself, or as \xNN when it is a control character.
+  for (const char32_t outside : {range.first - 1, range.last + 1})
+    EXPECT_EQ(sim::shownInMessage(utf8Of(outside)).find("<U+"), std::string::npos) << codePointTag(outside);
+}
+
+const InvisibleRange invisibleRanges[] = {
+    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
+    {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
+    {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
+    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+    {0xE0100, 0xE01EF},
+};
+
+std::string rangeName(const testing::TestParamInfo<InvisibleRange>& info) {
+  char name[32];
+  if (info.param.first == info.param.last)
+    std::snprintf(name, sizeof name, "U%04X", unsigned(info.param.first));
+  else
+    std::snprintf(name, sizeof name, "U%04X_to_U%04X", unsigned(info.param.first), unsigned(info.param.last));
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, InvisibleCharacters, testing::ValuesIn(invisibleRanges), rangeName);
 
 }  // namespace
