@@ -97,10 +97,9 @@ bool SessionInput::checkLine() {
 }
 
 bool SessionInput::startsWithByteOrderMark(const char* bytes, std::size_t size) const {
-  static const char mark[byteOrderMarkBytes + 1] = "\xEF\xBB\xBF";
-  if (lineStart != 0 || text.size() + size < byteOrderMarkBytes) return false;
-  for (std::size_t at = 0; at < byteOrderMarkBytes; ++at)
-    if ((at < text.size() ? text[at] : bytes[at - text.size()]) != mark[at]) return false;
+  if (lineStart != 0 || text.size() + size < byteOrderMark.size()) return false;
+  for (std::size_t at = 0; at < byteOrderMark.size(); ++at)
+    if ((at < text.size() ? text[at] : bytes[at - text.size()]) != byteOrderMark[at]) return false;
   return true;
 }
 
@@ -136,7 +135,7 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
     // A byte order mark before the first line is no part of it.
     std::size_t lineBytes = text.size() - lineStart + piece;
     if (lineBytes > limits.lineBytes && startsWithByteOrderMark(bytes, piece))
-      lineBytes -= byteOrderMarkBytes;
+      lineBytes -= byteOrderMark.size();
     if (lineBytes > limits.lineBytes) return refuse(lineTooLong(limits.lineBytes));
     const std::size_t lineEnd = lineFeed != nullptr ? 1 : 0;
     if (text.size() + piece + lineEnd > limits.sessionBytes)

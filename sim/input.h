@@ -54,7 +54,6 @@ class SessionInput {
   // Room for `more` bytes after the text, when its size was not known.
   void makeRoom(std::size_t more);
 
-  static constexpr std::size_t byteOrderMarkBytes = 3;
   static constexpr std::size_t firstRoom = std::size_t(64) << 10;
 
   ScriptReader reader;

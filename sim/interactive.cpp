@@ -68,7 +68,8 @@ class PlainLines {
     // person at a console is told, and goes on with the next line.
     while ((c = std::getc(stdin)) != EOF && c != '\n') {
       if (c == '\0' && prompt == nullptr) return refuse("the line holds a NUL byte");
-      if (line.size() == maxLineBytes + (first && startsWithByteOrderMark(line) ? byteOrderMarkBytes : 0)) {
+      if (line.size() ==
+          maxLineBytes + (first && line.rfind(byteOrderMark, 0) == 0 ? byteOrderMark.size() : 0)) {
         if (prompt == nullptr) return refuse(lineTooLong());
         while ((c = std::getc(stdin)) != EOF && c != '\n') {
         }
@@ -103,10 +104,6 @@ class PlainLines {
     refusal = message;
     return false;
   }
-
-  // The mark that may start the first line is no part of it, nor of its bound.
-  static constexpr std::size_t byteOrderMarkBytes = 3;
-  static bool startsWithByteOrderMark(const std::string& line) { return line.rfind("\xEF\xBB\xBF", 0) == 0; }
 
   bool endOfInput() {
     if (prompt != nullptr) std::fputs("\n", prompt);  // the shell's next prompt on a line of its own

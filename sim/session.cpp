@@ -379,7 +379,6 @@ std::string carriageReturnInLine(bool firstLine) {
 }
 
 void trimScriptLine(std::string& line, bool firstLine) {
-  static const std::string byteOrderMark = "\xEF\xBB\xBF";
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (firstLine && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
     line.erase(0, byteOrderMark.size());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,9 @@ std::string carriageReturnInLine(bool firstLine);
 // before the line feed is part of the line end, and editors on Windows may start the first line with a
 // byte order mark.
 void trimScriptLine(std::string& line, bool firstLine);
+
+// What an editor on Windows may start a file with; no part of the first line, nor of its bound.
+inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // Calls `visit` with each line of a whole script, trimmed as trimScriptLine trims it. Stops when
 // `visit` returns false; returns whether every line was visited.
