@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -209,13 +208,6 @@ TEST(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::reset();
 }
 
-std::string besideThisProgram(const std::string& file) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  const std::string path(self, length > 0 ? std::size_t(length) : 0);
-  return path.substr(0, path.find_last_of('/') + 1) + file;
-}
-
 bool stillLoaded(const std::string& path) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (module != nullptr) dlclose(module);
@@ -224,7 +216,7 @@ bool stillLoaded(const std::string& path) {
 
 TEST(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   simhost::reset();
-  const std::string path = besideThisProgram("no-entry-point.so");
+  const std::string path = NO_ENTRY_POINT_MODULE;
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(path, error));
   EXPECT_EQ(error, path + " has no DllMain");
@@ -239,7 +231,7 @@ TEST(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
 
 TEST(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
   simhost::reset();
-  const std::string path = besideThisProgram("says-attach.so");
+  const std::string path = SAYS_ATTACH_MODULE;
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(path, error)) << error;
   EXPECT_EQ(recorded(), "attached@0");
