@@ -148,16 +148,27 @@ std::vector<Block> blocksOf(const std::string& document) {
   return blocks;
 }
 
+struct MarkedBlock {
+  Block block;
+  std::string command;
+};
+
+// Every block of the documents marked as `kind`, with the command its mark names:
 // "<!-- output of: corvane-sim --help -->" with "output of:" gives "corvane-sim --help".
-bool markedAs(const Block& block, const std::string& kind, std::string& command) {
+std::vector<MarkedBlock> blocksMarkedAs(const std::string& kind) {
   const std::string head = "<!-- " + kind + " ";
   const std::string tail = " -->";
-  const std::string& mark = block.mark;
-  if (mark.rfind(head, 0) != 0 || mark.size() < head.size() + tail.size() ||
-      mark.compare(mark.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  command = mark.substr(head.size(), mark.size() - head.size() - tail.size());
-  return true;
+  std::vector<MarkedBlock> marked;
+  for (const std::string& document : documents()) {
+    for (const Block& block : blocksOf(document)) {
+      const std::string& mark = block.mark;
+      if (mark.rfind(head, 0) != 0 || mark.size() < head.size() + tail.size() ||
+          mark.compare(mark.size() - tail.size(), tail.size(), tail) != 0)
+        continue;
+      marked.push_back({block, mark.substr(head.size(), mark.size() - head.size() - tail.size())});
+    }
+  }
+  return marked;
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -225,48 +236,38 @@ TEST(Docs, EveryConsoleExampleIsWhatTheProgramPrints) {
 }
 
 TEST(Docs, EveryOutputShownIsPartOfWhatItsCommandPrints) {
-  int fragments = 0;
-  for (const std::string& document : documents()) {
-    for (const Block& block : blocksOf(document)) {
-      std::string command;
-      if (!markedAs(block, "output of:", command)) continue;
-      ++fragments;
-      const std::string printed = "\n" + runCommand(command).output;
-      const std::string shown = asThisBuildPrintsIt("\n" + joined(block.lines));
-      EXPECT_NE(printed.find(shown), std::string::npos)
-          << where(block) << ": not what `" << command << "` prints:\n"
-          << shown << "\nIt prints:" << printed;
-    }
+  const std::vector<MarkedBlock> fragments = blocksMarkedAs("output of:");
+  for (const auto& [block, command] : fragments) {
+    const std::string printed = "\n" + runCommand(command).output;
+    const std::string shown = asThisBuildPrintsIt("\n" + joined(block.lines));
+    EXPECT_NE(printed.find(shown), std::string::npos)
+        << where(block) << ": not what `" << command << "` prints:\n"
+        << shown << "\nIt prints:" << printed;
   }
-  EXPECT_GT(fragments, 0) << "no marked output found";
+  EXPECT_GT(fragments.size(), 0u) << "no marked output found";
 }
 
 TEST(Docs, EveryTypedSessionPlaysAsShown) {
-  int sessions = 0;
-  for (const std::string& document : documents()) {
-    for (const Block& block : blocksOf(document)) {
-      std::string command;
-      if (!markedAs(block, "typed at a terminal:", command)) continue;
-      ++sessions;
-      std::string typed;
-      std::vector<std::string> printed;
-      for (const std::string& line : block.lines) {
-        if (line.rfind("$ ", 0) == 0) continue;
-        const std::string::size_type prompt = line.find("]> ");
-        if (line.rfind("[", 0) == 0 && prompt != std::string::npos && line.find(' ') == prompt + 2) {
-          const std::string keys = line.substr(prompt + 3);
-          if (keys == "^D") break;
-          typed += keys + "\n";
-        } else {
-          printed.push_back(line);
-        }
+  const std::vector<MarkedBlock> sessions = blocksMarkedAs("typed at a terminal:");
+  for (const auto& [block, command] : sessions) {
+    std::string typed;
+    std::vector<std::string> printed;
+    for (const std::string& line : block.lines) {
+      if (line.rfind("$ ", 0) == 0) continue;
+      const std::string::size_type prompt = line.find("]> ");
+      if (line.rfind("[", 0) == 0 && prompt != std::string::npos && line.find(' ') == prompt + 2) {
+        const std::string keys = line.substr(prompt + 3);
+        if (keys == "^D") break;
+        typed += keys + "\n";
+      } else {
+        printed.push_back(line);
       }
-      const CommandRun run = runCommand(command, typed);
-      EXPECT_EQ(run.output, asThisBuildPrintsIt(joined(printed))) << where(block);
-      EXPECT_EQ(run.status, 0) << where(block);
     }
+    const CommandRun run = runCommand(command, typed);
+    EXPECT_EQ(run.output, asThisBuildPrintsIt(joined(printed))) << where(block);
+    EXPECT_EQ(run.status, 0) << where(block);
   }
-  EXPECT_GT(sessions, 0) << "no typed sessions found";
+  EXPECT_GT(sessions.size(), 0u) << "no typed sessions found";
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -171,8 +170,11 @@ TEST_F(HostReset, RunsOutTheSleepersBeforeTheClockGoesBack) {
   EXPECT_EQ(recorded(), "") << "a thread of the last session woke in this one";
 }
 
-TEST(HostClock, WakesSleepersInTheOrderOfTheirWakeTimes) {
-  simhost::reset();
+// The clock and the loader start from the reset host too.
+using HostClock = HostReset;
+using HostLoader = HostReset;
+
+TEST_F(HostClock, WakesSleepersInTheOrderOfTheirWakeTimes) {
   // Started in an order that is not the order they wake in.
   const Sleeper a{"a", {300}}, b{"b", {100, 300}}, c{"c", {200}};
   for (const Sleeper* sleeper : {&a, &b, &c}) start(*sleeper);
@@ -183,22 +185,18 @@ TEST(HostClock, WakesSleepersInTheOrderOfTheirWakeTimes) {
   simhost::advanceClock(800);
   EXPECT_EQ(recorded(), "b@100 c@200 a@300 b@400");
   EXPECT_EQ(simhost::clockNow(), 1000u);
-  simhost::reset();
 }
 
-TEST(HostClock, EqualWakeTimesWakeInTheOrderTheThreadsWentToSleep) {
-  simhost::reset();
+TEST_F(HostClock, EqualWakeTimesWakeInTheOrderTheThreadsWentToSleep) {
   // "first" is started first, but goes to sleep until 100 after "second" has.
   const Sleeper first{"first", {50, 50}}, second{"second", {100}};
   start(first);
   start(second);
   simhost::advanceClock(100);
   EXPECT_EQ(recorded(), "first@50 second@100 first@100");
-  simhost::reset();
 }
 
-TEST(HostClock, RunningOutTheSleepersWaitsForTheLast) {
-  simhost::reset();
+TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::advanceClock(1000);
   const Sleeper a{"a", {300, 4000}}, b{"b", {100}};
   start(a);
@@ -206,14 +204,6 @@ TEST(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::runOutSleepers();
   EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
   EXPECT_EQ(simhost::clockNow(), 5300u);
-  simhost::reset();
-}
-
-std::string besideThisProgram(const std::string& file) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self);
-  const std::string path(self, length > 0 ? std::size_t(length) : 0);
-  return path.substr(0, path.find_last_of('/') + 1) + file;
 }
 
 bool stillLoaded(const std::string& path) {
@@ -222,9 +212,8 @@ bool stillLoaded(const std::string& path) {
   return module != nullptr;
 }
 
-TEST(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
-  simhost::reset();
-  const std::string path = besideThisProgram("no-entry-point.so");
+TEST_F(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
+  const std::string path = NO_ENTRY_POINT_MODULE;
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(path, error));
   EXPECT_EQ(error, path + " has no DllMain");
@@ -237,9 +226,8 @@ TEST(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   simhost::unloadPlugin();
 }
 
-TEST(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
-  simhost::reset();
-  const std::string path = besideThisProgram("says-attach.so");
+TEST_F(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
+  const std::string path = SAYS_ATTACH_MODULE;
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(path, error)) << error;
   EXPECT_EQ(recorded(), "attached@0");
@@ -250,9 +238,7 @@ TEST(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
   EXPECT_FALSE(stillLoaded(path));
 }
 
-TEST(HostLoader, UnloadingLeavesNothingOfTheModuleInTheHost) {
-  simhost::reset();
-  SAMPFUNCS host;
+TEST_F(HostLoader, UnloadingLeavesNothingOfTheModuleInTheHost) {
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   // Started up: the hook, the commands and the greeting thread, asleep in the module's code.
