@@ -159,28 +159,27 @@ function(loader_names pointer out)
       PARENT_SCOPE)
 endfunction()
 
+# A build that must compile, and whose callbacks carry CONVENTION ("YA"/"YG") and not OTHER; the
+# loader's members take callbacks of that convention (POINTER, "P6A"/"P6G"). WHAT names the build in
+# the message when it does not compile; the compiler's arguments follow.
+macro(expect_build build convention other pointer what)
+  compile(${build} ${ARGN})
+  if(NOT compiled)
+    message(FATAL_ERROR "clang in Visual C++'s mode did not compile the plug-in ${what}:\n${errors}")
+  endif()
+  read_names(${build})
+  callback_names(${convention} ${other} _callbacks)
+  loader_names(${pointer} _loader)
+  expect(${build} defined ${fixed_names} ${_callbacks})
+  expect(${build} imported ${_loader})
+endmacro()
+
 # 1. Today's declarations, no setting: every callback __cdecl.
-compile(cdecl)
-if(NOT compiled)
-  message(FATAL_ERROR "clang in Visual C++'s mode did not compile the plug-in with our declarations:\n${errors}")
-endif()
-read_names(cdecl)
-callback_names(YA YG cdecl_callbacks)
-loader_names(P6A cdecl_loader)
-expect(cdecl defined ${fixed_names} ${cdecl_callbacks})
-expect(cdecl imported ${cdecl_loader})
+expect_build(cdecl YA YG P6A "with our declarations")
 
 # 2. The stand-in loader, whose callbacks are __stdcall, with the setting naming that convention.
-compile(stdcall ${with_loader} -DCORVANE_HOST_CALLBACK=__stdcall)
-if(NOT compiled)
-  message(FATAL_ERROR "clang in Visual C++'s mode did not compile the plug-in against the __stdcall "
-                      "stand-in with CORVANE_HOST_CALLBACK=__stdcall:\n${errors}")
-endif()
-read_names(stdcall)
-callback_names(YG YA stdcall_callbacks)
-loader_names(P6G stdcall_loader)
-expect(stdcall defined ${fixed_names} ${stdcall_callbacks})
-expect(stdcall imported ${stdcall_loader})
+expect_build(stdcall YG YA P6G "against the __stdcall stand-in with CORVANE_HOST_CALLBACK=__stdcall"
+             ${with_loader} -DCORVANE_HOST_CALLBACK=__stdcall)
 
 # 3. The same stand-in without the setting: the plug-in's __cdecl functions do not convert to the
 # loader's __stdcall callback types (Visual C++'s C2664), where host.cpp hands them over.
