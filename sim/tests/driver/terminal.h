@@ -21,9 +21,6 @@ using Clock = std::chrono::steady_clock;
 // stays one, after a visible \n when `markLineFeeds`.
 std::string forReport(const std::string& text, bool markLineFeeds);
 
-// The length of the UTF-8 sequence at text[at], 0 when it is not one; its code point in `codePoint`.
-std::size_t utf8Length(const std::string& text, std::size_t at, unsigned& codePoint);
-
 // A place in what a terminal shows: a line, and a letter in it.
 struct Place {
   std::size_t line = 0;

@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "terminal.h"
 
 namespace {
@@ -140,8 +141,8 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
       ++at;
       continue;
     }
-    unsigned codePoint = 0;
-    const std::size_t length = terminal::utf8Length(written, at, codePoint);
+    char32_t codePoint = 0;
+    const std::size_t length = cp1251::decodeUtf8(written.data(), written.size(), at, codePoint);
     if (length == 0) {
       findings.faults.push_back("a byte that is not UTF-8" + where);
       ++at;
