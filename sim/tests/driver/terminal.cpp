@@ -257,24 +257,14 @@ void Screen::command(char final, const std::string& parameters) {
   }
 }
 
-std::string Screen::text(Place from) const {
+std::string Screen::text(Place from, Place upTo) const {
   std::string out;
-  for (std::size_t i = from.line; i < lines.size(); ++i) {
-    const std::vector<std::string>& letters = lines[i].letters;
-    for (std::size_t j = i == from.line ? std::min(from.column, letters.size()) : 0; j < letters.size(); ++j)
-      out += letters[j];
-    if (i + 1 < lines.size() && !lines[i].wrapped) out += '\n';
-  }
-  return out;
-}
-
-std::string Screen::textBefore(Place upTo) const {
-  std::string out;
-  for (std::size_t i = 0; i <= upTo.line && i < lines.size(); ++i) {
+  for (std::size_t i = from.line; i <= upTo.line && i < lines.size(); ++i) {
     const std::vector<std::string>& letters = lines[i].letters;
     const std::size_t end = i == upTo.line ? std::min(upTo.column, letters.size()) : letters.size();
-    for (std::size_t j = 0; j < end; ++j) out += letters[j];
-    if (i < upTo.line && !lines[i].wrapped) out += '\n';
+    for (std::size_t j = i == from.line ? std::min(from.column, letters.size()) : 0; j < end; ++j)
+      out += letters[j];
+    if (i < upTo.line && i + 1 < lines.size() && !lines[i].wrapped) out += '\n';
   }
   return out;
 }

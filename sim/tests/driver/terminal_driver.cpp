@@ -402,7 +402,7 @@ class Conversation {
       if (!expect(at, step.text, deadline))
         failAt(at, step, "\"" + forReport(step.text, false) + "\" did not appear");
     } else if (step.verb == "refuse") {
-      if (at.screen().textBefore(matched).find(step.text) != std::string::npos)
+      if (at.screen().text({}, matched).find(step.text) != std::string::npos)
         failAt(at, step, "\"" + forReport(step.text, false) + "\" appeared");
     } else if (step.verb == "send") {
       if (!at.type(step.text + at.enter(), deadline, why))
