@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cp1251.h"
+
 namespace terminal {
 
 namespace {
@@ -34,29 +36,12 @@ int msUntil(Clock::time_point deadline) {
 
 }  // namespace
 
-std::size_t utf8Length(const std::string& text, std::size_t at, unsigned& codePoint) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80           ? 1
-                             : (lead >> 5) == 0x6  ? 2
-                             : (lead >> 4) == 0xE  ? 3
-                             : (lead >> 3) == 0x1E ? 4
-                                                   : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  codePoint = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return 0;
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  return length;
-}
-
 std::string forReport(const std::string& text, bool markLineFeeds) {
   std::string out;
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
-    unsigned codePoint = 0;
-    const std::size_t length = utf8Length(text, at, codePoint);
+    char32_t codePoint = 0;
+    const std::size_t length = cp1251::decodeUtf8(text.data(), text.size(), at, codePoint);
     if (byte == '\n') {
       out += markLineFeeds ? "\\n\n" : "\n";
     } else if (length > 1 && codePoint >= 0xA0) {
@@ -138,9 +123,8 @@ std::size_t Screen::parse(const char* bytes, std::size_t count) {
         cut = cut && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
       if (cut) return at;
     }
-    const std::string rest(bytes + at, std::min<std::size_t>(4, count - at));
-    unsigned codePoint = 0;
-    const std::size_t letter = length == 0 ? 0 : utf8Length(rest, 0, codePoint);
+    char32_t codePoint = 0;
+    const std::size_t letter = length == 0 ? 0 : cp1251::decodeUtf8(bytes, count, at, codePoint);
     put(std::string(bytes + at, letter == 0 ? 1 : letter));
     at += letter == 0 ? 1 : letter;
   }
@@ -273,24 +257,14 @@ void Screen::command(char final, const std::string& parameters) {
   }
 }
 
-std::string Screen::text(Place from) const {
+std::string Screen::text(Place from, Place upTo) const {
   std::string out;
-  for (std::size_t i = from.line; i < lines.size(); ++i) {
-    const std::vector<std::string>& letters = lines[i].letters;
-    for (std::size_t j = i == from.line ? std::min(from.column, letters.size()) : 0; j < letters.size(); ++j)
-      out += letters[j];
-    if (i + 1 < lines.size() && !lines[i].wrapped) out += '\n';
-  }
-  return out;
-}
-
-std::string Screen::textBefore(Place upTo) const {
-  std::string out;
-  for (std::size_t i = 0; i <= upTo.line && i < lines.size(); ++i) {
+  for (std::size_t i = from.line; i <= upTo.line && i < lines.size(); ++i) {
     const std::vector<std::string>& letters = lines[i].letters;
     const std::size_t end = i == upTo.line ? std::min(upTo.column, letters.size()) : letters.size();
-    for (std::size_t j = 0; j < end; ++j) out += letters[j];
-    if (i < upTo.line && !lines[i].wrapped) out += '\n';
+    for (std::size_t j = i == from.line ? std::min(from.column, letters.size()) : 0; j < end; ++j)
+      out += letters[j];
+    if (i < upTo.line && i + 1 < lines.size() && !lines[i].wrapped) out += '\n';
   }
   return out;
 }

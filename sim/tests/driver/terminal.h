@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,14 +22,12 @@ using Clock = std::chrono::steady_clock;
 // stays one, after a visible \n when `markLineFeeds`.
 std::string forReport(const std::string& text, bool markLineFeeds);
 
-// The length of the UTF-8 sequence at text[at], 0 when it is not one; its code point in `codePoint`.
-std::size_t utf8Length(const std::string& text, std::size_t at, unsigned& codePoint);
-
 // A place in what a terminal shows: a line, and a letter in it.
 struct Place {
   std::size_t line = 0;
   std::size_t column = 0;
 };
+constexpr Place pastAllShown{SIZE_MAX, SIZE_MAX};
 
 // What a terminal shows, as far as a test reads it: every line ever shown (nothing scrolls away), with
 // the cursor moves, erasures and wraps applied and colours and other modes dropped. The program's
@@ -42,10 +41,8 @@ class Screen {
   void feed(const char* bytes, std::size_t count);
   std::string takeReplies();  // what the terminal answers, to be typed back at the program
 
-  // The lines from `from` on, one line feed between lines that did not wrap into the next.
-  std::string text(Place from = {}) const;
-  // What text() holds before `upTo`.
-  std::string textBefore(Place upTo) const;
+  // The lines from `from` to before `upTo`, one line feed between lines that did not wrap into the next.
+  std::string text(Place from = {}, Place upTo = pastAllShown) const;
   // The place `bytes` further into text(from).
   Place placeAfter(Place from, std::size_t bytes) const;
   // A new width for what comes next; what is shown stays as it is, as in a terminal that does not

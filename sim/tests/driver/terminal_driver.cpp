@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "terminal.h"
 
 namespace {
@@ -140,8 +141,8 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
       ++at;
       continue;
     }
-    unsigned codePoint = 0;
-    const std::size_t length = terminal::utf8Length(written, at, codePoint);
+    char32_t codePoint = 0;
+    const std::size_t length = cp1251::decodeUtf8(written.data(), written.size(), at, codePoint);
     if (length == 0) {
       findings.faults.push_back("a byte that is not UTF-8" + where);
       ++at;
@@ -401,7 +402,7 @@ class Conversation {
       if (!expect(at, step.text, deadline))
         failAt(at, step, "\"" + forReport(step.text, false) + "\" did not appear");
     } else if (step.verb == "refuse") {
-      if (at.screen().textBefore(matched).find(step.text) != std::string::npos)
+      if (at.screen().text({}, matched).find(step.text) != std::string::npos)
         failAt(at, step, "\"" + forReport(step.text, false) + "\" appeared");
     } else if (step.verb == "send") {
       if (!at.type(step.text + at.enter(), deadline, why))
