@@ -145,13 +145,17 @@ void unloadPlugin() {
 
 namespace {
 const char* const pluginFile = "Corvane.sf";
+}  // namespace
+
+namespace simhost {
 
 std::string folderOfThisProgram() {
   char self[MAX_PATH];
   const std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
-}  // namespace
+
+}  // namespace simhost
 
 #else
 
@@ -203,6 +207,9 @@ void unloadPlugin() {
 
 namespace {
 const char* const pluginFile = "Corvane.so";
+}  // namespace
+
+namespace simhost {
 
 std::string folderOfThisProgram() {
   char self[4096];
@@ -210,7 +217,8 @@ std::string folderOfThisProgram() {
   const std::string path(self, length > 0 ? std::size_t(length) : 0);
   return path.substr(0, path.find_last_of('/') + 1);
 }
-}  // namespace
+
+}  // namespace simhost
 
 #endif
 

@@ -97,5 +97,7 @@ CORVANE_SIM_API void unloadPlugin();
 // The plug-in module beside the running program (Corvane.sf on Windows, Corvane.so elsewhere), unless
 // the CORVANE_PLUGIN environment variable names another (empty counts as unset).
 CORVANE_SIM_API std::string defaultPluginPath();
+// The folder of the running program, with its separator at the end.
+CORVANE_SIM_API std::string folderOfThisProgram();
 
 }  // namespace simhost
