@@ -116,12 +116,14 @@ void SessionInput::makeRoom(std::size_t more) {
 
 bool SessionInput::take(const char* bytes, std::size_t size) {
   if (refused) return false;
+  if (returnInFirstLine) return readOnToTheFirstLineFeed(bytes, size);
   const char* const end = bytes + size;
   while (bytes < end) {
     const char* const lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', std::size_t(end - bytes)));
     const std::size_t piece = std::size_t((lineFeed != nullptr ? lineFeed : end) - bytes);
     // /dev/zero is one endless line of NULs: it is refused at its first byte. A carriage return is
-    // refused at the byte after it, when that is not the line feed. Whichever comes first is said.
+    // refused at the byte after it, when that is not the line feed (in the first line, at that line's
+    // end). Whichever comes first is said.
     const std::size_t nulAt = offsetOf(bytes, piece, '\0');
     std::size_t returnAt = piece;
     if (piece > 0 && text.size() > lineStart && text.back() == '\r') {
@@ -130,7 +132,12 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
       const std::size_t at = offsetOf(bytes, piece - 1, '\r');
       if (at < piece - 1) returnAt = at;
     }
-    if (returnAt < piece && returnAt <= nulAt) return refuse(carriageReturnInLine(reader.atFirstLine()));
+    if (returnAt < piece && returnAt <= nulAt) {
+      if (!reader.atFirstLine()) return refuse(carriageReturnInLine(false));
+      returnInFirstLine = true;
+      firstLineBytes = text.size() - lineStart;
+      return readOnToTheFirstLineFeed(bytes, std::size_t(end - bytes));
+    }
     if (nulAt < piece) return refuse("the line holds a NUL byte");
     // A byte order mark before the first line is no part of it.
     std::size_t lineBytes = text.size() - lineStart + piece;
@@ -152,7 +159,20 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
   return true;
 }
 
-bool SessionInput::finish() { return !refused && checkLine(); }
+// Whether the input holds a line feed at all tells a file of carriage-return line ends from a stray
+// carriage return, so the first line is read on to its end, within its bound, before it is refused.
+bool SessionInput::readOnToTheFirstLineFeed(const char* bytes, std::size_t size) {
+  if (std::memchr(bytes, '\n', size) != nullptr) return refuse(carriageReturnInLine(false));
+  firstLineBytes += size;
+  if (firstLineBytes > limits.lineBytes) return refuse(carriageReturnInLine(true));
+  return true;
+}
+
+bool SessionInput::finish() {
+  if (refused) return false;
+  if (returnInFirstLine) return refuse(carriageReturnInLine(true));
+  return checkLine();
+}
 
 SessionRead readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
   if (!path) {

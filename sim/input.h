@@ -53,6 +53,8 @@ class SessionInput {
   bool startsWithByteOrderMark(const char* bytes, std::size_t size) const;
   // Room for `more` bytes after the text, when its size was not known.
   void makeRoom(std::size_t more);
+  // After a carriage return inside the first line: the next bytes, up to the line's end.
+  bool readOnToTheFirstLineFeed(const char* bytes, std::size_t size);
 
   static constexpr std::size_t firstRoom = std::size_t(64) << 10;
 
@@ -61,7 +63,9 @@ class SessionInput {
   std::string text;
   std::size_t lineStart = 0;  // where the line being read starts in `text`
   bool refused = false;
-  std::string line;  // the line handed to the reader, reused
+  bool returnInFirstLine = false;  // refused once the first line's end shows how lines end
+  std::size_t firstLineBytes = 0;  // of that line, read on but not kept
+  std::string line;                // the line handed to the reader, reused
   std::string problem;
 };
 

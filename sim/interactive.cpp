@@ -85,6 +85,7 @@ class PlainLines {
       }
       if (line.empty()) return endOfInput();
     }
+    lastLine = c == EOF;
     trimScriptLine(line, first);
     first = false;
 #if defined(_WIN32)
@@ -96,8 +97,9 @@ class PlainLines {
   }
 
   int readError = 0;
-  std::string refusal;  // why reading stopped inside the next line
-  std::string badLine;  // why the line just read at a console is not played, said before the next
+  std::string refusal;    // why reading stopped inside the next line
+  std::string badLine;    // why the line just read at a console is not played, said before the next
+  bool lastLine = false;  // the input's end ended the line just read, not a line feed
 
  private:
   bool refuse(const std::string& message) {
@@ -205,6 +207,7 @@ class EditedLines {
   int readError = 0;
   std::string refusal;  // never: a bad line at the terminal is said, and play goes on
   std::string badLine;  // why the line just read is not played, said before the next is read
+  static constexpr bool lastLine = false;  // a typed line ends with Enter
 
  private:
   static constexpr int historySize = 1000;
@@ -420,7 +423,7 @@ LiveEnd playLines(Lines& lines, const LivePlay& live, const std::string& help) {
       if (!live.note(help)) return LiveEnd::outputFailed;
       continue;
     }
-    if (!reader.readLine(line, action, error)) {
+    if (!reader.readLine(line, action, error, lines.lastLine)) {
       std::fputs((error + "\n").c_str(), stderr);
       continue;
     }

@@ -371,11 +371,11 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
   return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
 }
 
-std::string carriageReturnInLine(bool firstLine) {
+std::string carriageReturnInLine(bool noLineFeed) {
   const std::string message = "the line holds a carriage return (\\x0D) before its end";
-  if (!firstLine) return message;
+  if (!noLineFeed) return message;
   return message +
-         ", and no line feed came before it: lines end in a line feed, not in a carriage return alone";
+         ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
 }
 
 void trimScriptLine(std::string& line, bool firstLine) {
@@ -392,7 +392,8 @@ std::string ScriptReader::errorInNextLine(const std::string& message) const {
   return errorInLine(lineNumber + 1, message);
 }
 
-bool ScriptReader::readLine(const std::string& line, std::optional<Action>& action, std::string& error) {
+bool ScriptReader::readLine(const std::string& line, std::optional<Action>& action, std::string& error,
+                            bool lastLine) {
   ++lineNumber;
   action.reset();
   auto fail = [&](const std::string& message) {
@@ -402,7 +403,7 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   // The first of the two is said, as when the line is read as it comes.
   const std::size_t nul = line.find('\0'), carriageReturn = line.find('\r');
   if (nul < carriageReturn) return fail("the line holds a NUL byte");
-  if (carriageReturn != std::string::npos) return fail(carriageReturnInLine(lineNumber == 1));
+  if (carriageReturn != std::string::npos) return fail(carriageReturnInLine(lineNumber == 1 && lastLine));
 
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;
@@ -429,8 +430,9 @@ bool parseSession(const std::string& script, const std::string& sourceName, std:
   actions.clear();
   ScriptReader reader(sourceName);
   std::optional<Action> action;
+  const bool oneLine = script.find('\n') == std::string::npos;
   const bool read = forEachScriptLine(script, [&](const std::string& line) {
-    if (!reader.readLine(line, action, error)) return false;
+    if (!reader.readLine(line, action, error, oneLine)) return false;
     if (action) actions.push_back(std::move(*action));
     return true;
   });

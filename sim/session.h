@@ -58,10 +58,11 @@ class ScriptReader {
  public:
   explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
 
-  // The next line, without its line end. False on a bad line, with `error` set to
-  // "SOURCE:LINE: message"; otherwise `action` holds the line's action, or nothing for a line that is
-  // blank or only a comment.
-  bool readLine(const std::string& line, std::optional<Action>& action, std::string& error);
+  // The next line, without its line end; `lastLine` when the input's end ends it, not a line feed.
+  // False on a bad line, with `error` set to "SOURCE:LINE: message"; otherwise `action` holds the
+  // line's action, or nothing for a line that is blank or only a comment.
+  bool readLine(const std::string& line, std::optional<Action>& action, std::string& error,
+                bool lastLine = false);
   // "SOURCE:LINE: message" for the line after those read: one refused before it is whole.
   std::string errorInNextLine(const std::string& message) const;
   // No line read yet: the next is the first, which may start with a byte order mark.
@@ -76,9 +77,9 @@ class ScriptReader {
 };
 
 // What a carriage return inside a line, anywhere but just before its line feed, is refused with: no
-// player can type one. In the first line, where no line feed came before it, the message says how
-// lines end, for a file whose lines end in a carriage return alone.
-std::string carriageReturnInLine(bool firstLine);
+// player can type one. When no line feed ends the first line, the input holds none, and the message
+// says how lines end, for a file whose lines end in a carriage return alone.
+std::string carriageReturnInLine(bool noLineFeed);
 
 // A line read from a script, its line feed already gone, as the reader takes it: a carriage return
 // before the line feed is part of the line end, and editors on Windows may start the first line with a

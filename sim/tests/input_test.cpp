@@ -35,6 +35,8 @@ TEST(SessionInput, AgreesWithReadingTheScriptWholeInPiecesOfAnySize) {
       "start\r\nsamp off\r",
       std::string("start\nfr\r\0me\n", 13),
       std::string("start\nfr\0\rme\n", 13),
+      "type hello\rtype /Mykills\r\n",
+      std::string("a\r\0b\n", 5),
   };
   for (const std::string& script : scripts) {
     std::vector<sim::Action> actions;
@@ -99,6 +101,31 @@ TEST(SessionInput, ACarriageReturnIsRefusedAtTheByteAfterIt) {
   EXPECT_TRUE(input.take("\nsamp on\r", 9));
   EXPECT_FALSE(input.take("x", 1));
   EXPECT_EQ(input.error(), "s.session:2: the line holds a carriage return (\\x0D) before its end");
+}
+
+// Only the end of the first line tells a stray carriage return from lines that end in carriage returns
+// alone, so that line is read on to its end, and no further than its bound.
+TEST(SessionInput, ACarriageReturnInTheFirstLineIsRefusedAtThatLinesEnd) {
+  const std::string plain = "s.session:1: the line holds a carriage return (\\x0D) before its end";
+  const std::string toldHowLinesEnd =
+      plain + ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
+
+  SessionInput strayReturn("s.session");
+  EXPECT_TRUE(strayReturn.take("type hello\rtype", 15));
+  EXPECT_TRUE(strayReturn.take(" /Mykills\r", 10));
+  EXPECT_FALSE(strayReturn.take("\nstart\n", 7));
+  EXPECT_EQ(strayReturn.error(), plain);
+
+  SessionInput returnsAlone("s.session");
+  EXPECT_TRUE(returnsAlone.take("player 0 A\rstart\r", 18));
+  EXPECT_FALSE(returnsAlone.finish());
+  EXPECT_EQ(returnsAlone.error(), toldHowLinesEnd);
+
+  const InputLimits limits{8, 100};
+  SessionInput atTheBound("s.session", limits);
+  EXPECT_TRUE(atTheBound.take("start\rst", 8));
+  EXPECT_FALSE(atTheBound.take("a", 1));
+  EXPECT_EQ(atTheBound.error(), toldHowLinesEnd);
 }
 
 TEST(SessionInput, ASessionMayHoldItsLimitAndNotOneByteMore) {

@@ -57,11 +57,9 @@ const BadScript badScripts[] = {
     // A word is shown as it is, but for control characters and bytes that are not UTF-8.
     {"cyrillic_action_shown_as_is", "\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86",  // танец
      "s.session:1: unknown action \"\xD1\x82\xD0\xB0\xD0\xBD\xD0\xB5\xD1\x86\""},
-    // A carriage return ends a line only just before its line feed. Where no line feed came before
-    // it, the lines may end in carriage returns alone.
-    {"carriage_return_before_crlf", "start\r\r\n",
-     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
-     "lines end in a line feed, not in a carriage return alone"},
+    // A carriage return ends a line only just before its line feed. Where no line feed ends the
+    // first line, the script holds none, and its lines may end in carriage returns alone.
+    {"carriage_return_before_crlf", "start\r\r\n", "s.session:1: the line holds a carriage return (\\x0D) before its end"},
     {"escape_in_action", "dan\x1B[31mce", "s.session:1: unknown action \"dan\\x1B[31mce\""},
     {"bytes_not_utf8_in_action", "dan\xFF\xC1\x81" "ce", "s.session:1: unknown action \"dan\\xFF\\xC1\\x81ce\""},
     {"delete_in_number", "wait 1\x7F", "s.session:1: MS must be a number from 0 to 4294967295, not \"1\\x7F\""},
@@ -165,10 +163,12 @@ const BadScript badScripts[] = {
      "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
     // A carriage return anywhere else in a line, typed text and comments too.
     {"carriage_return_inside_typed_text", "type hello\rtype /Mykills\r\n",
-     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed came before it: "
-     "lines end in a line feed, not in a carriage return alone"},
+     "s.session:1: the line holds a carriage return (\\x0D) before its end"},
     {"carriage_return_inside_a_name", "start\r\nplayer 3 Car\rReturn", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
     {"carriage_return_inside_a_comment", "start\n# a comment\r\r\n", "s.session:2: the line holds a carriage return (\\x0D) before its end"},
+    {"carriage_returns_alone_for_line_ends", "player 0 A\rstart\r",
+     "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed ends the line: "
+     "lines end in a line feed, not in a carriage return alone"},
     // The cut keeps the start while the bad byte is at most 24 letters in, so 16 follow it; past
     // that, 16 letters stand before it. Letters are counted, not bytes, and never split.
     {"bad_byte_24_letters_in_keeps_the_start", "player 3 abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
