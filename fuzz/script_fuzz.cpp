@@ -32,12 +32,14 @@ std::size_t lineCount(const std::string& script) {
   return std::size_t(std::count(script.begin(), script.end(), '\n')) + 1;
 }
 
-// The script's first `lines` lines, without the line feed after the last.
+// The script's first `lines` lines with their line feeds: whether one ends the first line is part of
+// what a carriage return in it is refused with.
 std::string firstLines(const std::string& script, uint64_t lines) {
+  if (lines == 0) return std::string();
   std::size_t end = 0;
   for (uint64_t line = 0; line < lines && end != std::string::npos; ++line)
     end = script.find('\n', line == 0 ? 0 : end + 1);
-  return lines == 0 ? std::string() : script.substr(0, end);
+  return end == std::string::npos ? script : script.substr(0, end + 1);
 }
 
 bool parses(const std::string& script, std::string& error) {
