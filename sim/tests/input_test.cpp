@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,15 @@ TEST(SessionInput, ALineMayHoldItsLimitAndNotOneByteMore) {
     SessionInput markedLater("s.session", limits);
     EXPECT_FALSE(takeInPieces(markedLater, "start\n\xEF\xBB\xBF# 345678", piece));
     EXPECT_EQ(markedLater.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
+    // The mark that starts the file spares its first line alone.
+    SessionInput markedFirst("s.session", limits);
+    EXPECT_FALSE(takeInPieces(markedFirst, "\xEF\xBB\xBF#\n# 3456789", piece));
+    EXPECT_EQ(markedFirst.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
   }
+  // The mark split between two pieces, the line's bound passed in the second.
+  SessionInput markSplit("s.session", limits);
+  EXPECT_TRUE(markSplit.take("\xEF", 1));
+  EXPECT_TRUE(markSplit.take("\xBB\xBF# 345678\n", 11)) << markSplit.error();
 }
 
 TEST(SessionInput, ACarriageReturnIsRefusedAtTheByteAfterIt) {
@@ -128,6 +139,21 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
   EXPECT_EQ(session.error(),
             "<stdin>:174763: the session is longer than 1 MiB (1048576 bytes), the most a "
             "session may hold");
+}
+
+TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "corvane-sim-room-test.session";
+  const std::size_t size = std::size_t(600) << 10;  // doubling from 64 KiB would take 1 MiB
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << std::string(size, '\n');
+  }
+  sim::Session session;
+  std::string error;
+  EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
+  std::filesystem::remove(path);
+  EXPECT_EQ(session.script.size(), size);
+  EXPECT_LT(session.script.capacity(), size + size / 8);
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {
