@@ -141,6 +141,22 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
             "session may hold");
 }
 
+// A pipe's size is not known, so its text grows as it comes, each growth holding the old text and its
+// copy at once: by doubling up to 5/8 of the bound, then to the bound at once, and never past it.
+TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
+  for (const std::size_t bound : {std::size_t(768) << 10, std::size_t(1000) << 10}) {
+    SessionInput input("<stdin>", InputLimits{sim::maxLineBytes, bound});
+    const std::string piece(4096, '\n');
+    for (std::size_t taken = 0; taken < bound; taken += piece.size()) {
+      ASSERT_TRUE(input.take(piece.data(), std::min(piece.size(), bound - taken))) << input.error();
+      const std::size_t room = input.script().capacity();
+      EXPECT_TRUE(room == bound || room <= bound / 8 * 5)
+          << room << " bytes of room for a bound of " << bound;
+    }
+    EXPECT_TRUE(input.finish());
+  }
+}
+
 TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "corvane-sim-room-test.session";
   const std::size_t size = std::size_t(600) << 10;  // doubling from 64 KiB would take 1 MiB
