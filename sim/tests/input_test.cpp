@@ -158,8 +158,8 @@ TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
 }
 
 TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "corvane-sim-room-test.session";
-  const std::size_t size = std::size_t(600) << 10;  // doubling from 64 KiB would take 1 MiB
+  const std::filesystem::path path = "room-test.session";  // in the test's own build folder
+  const std::size_t size = std::size_t(600) << 10;         // doubling from 64 KiB would take 1 MiB
   {
     std::ofstream file(path, std::ios::binary);
     file << std::string(size, '\n');
