@@ -111,7 +111,12 @@ void SessionInput::makeRoom(std::size_t more) {
   const std::size_t lastGrowth = limits.sessionBytes / 8 * 5;
   std::size_t room = std::max({needed, text.capacity() * 2, firstRoom});
   if (room > lastGrowth) room = std::max(needed, limits.sessionBytes);
-  text.reserve(room);
+  // A string's own reserve may round a request below twice its room up to twice it, past the bound;
+  // a new string takes the room asked for.
+  std::string grown;
+  grown.reserve(room);
+  grown.append(text);
+  text.swap(grown);
 }
 
 bool SessionInput::take(const char* bytes, std::size_t size) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -92,7 +95,15 @@ TEST(SessionInput, ALineMayHoldItsLimitAndNotOneByteMore) {
     SessionInput markedLater("s.session", limits);
     EXPECT_FALSE(takeInPieces(markedLater, "start\n\xEF\xBB\xBF# 345678", piece));
     EXPECT_EQ(markedLater.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
+    // The mark that starts the file spares its first line alone.
+    SessionInput markedFirst("s.session", limits);
+    EXPECT_FALSE(takeInPieces(markedFirst, "\xEF\xBB\xBF#\n# 3456789", piece));
+    EXPECT_EQ(markedFirst.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
   }
+  // The mark split between two pieces, the line's bound passed in the second.
+  SessionInput markSplit("s.session", limits);
+  EXPECT_TRUE(markSplit.take("\xEF", 1));
+  EXPECT_TRUE(markSplit.take("\xBB\xBF# 345678\n", 11)) << markSplit.error();
 }
 
 TEST(SessionInput, ACarriageReturnIsRefusedAtTheByteAfterIt) {
@@ -155,6 +166,37 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
   EXPECT_EQ(session.error(),
             "<stdin>:174763: the session is longer than 1 MiB (1048576 bytes), the most a "
             "session may hold");
+}
+
+// A pipe's size is not known, so its text grows as it comes, each growth holding the old text and its
+// copy at once: by doubling up to 5/8 of the bound, then to the bound at once, and never past it.
+TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
+  for (const std::size_t bound : {std::size_t(768) << 10, std::size_t(1000) << 10}) {
+    SessionInput input("<stdin>", InputLimits{sim::maxLineBytes, bound});
+    const std::string piece(4096, '\n');
+    for (std::size_t taken = 0; taken < bound; taken += piece.size()) {
+      ASSERT_TRUE(input.take(piece.data(), std::min(piece.size(), bound - taken))) << input.error();
+      const std::size_t room = input.script().capacity();
+      EXPECT_TRUE(room == bound || room <= bound / 8 * 5)
+          << room << " bytes of room for a bound of " << bound;
+    }
+    EXPECT_TRUE(input.finish());
+  }
+}
+
+TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
+  const std::filesystem::path path = "room-test.session";  // in the test's own build folder
+  const std::size_t size = std::size_t(600) << 10;         // doubling from 64 KiB would take 1 MiB
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << std::string(size, '\n');
+  }
+  sim::Session session;
+  std::string error;
+  EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
+  std::filesystem::remove(path);
+  EXPECT_EQ(session.script.size(), size);
+  EXPECT_LT(session.script.capacity(), size + size / 8);
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {

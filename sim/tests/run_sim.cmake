@@ -8,6 +8,7 @@
 #   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
 #   TERMINAL          a command that runs it with its standard output at a pseudo-terminal
 #   ADDRESS_SPACE     the most address space it may take, in bytes (prlimit, Linux)
+#   PIPE_SIGNAL_IGNORED  it starts with SIGPIPE ignored, as a parent may leave it (sh, not Windows)
 #   EXPECTED          a file that standard output must equal
 #   CHANNEL_URL       the address the build's greeting shows, in place of DEFAULT_CHANNEL_URL, the one
 #                     the committed outputs hold
@@ -26,6 +27,10 @@ if(DEFINED SESSION)
 endif()
 if(DEFINED ADDRESS_SPACE)
   set(_command prlimit --as=${ADDRESS_SPACE} -- ${_command})
+endif()
+if(PIPE_SIGNAL_IGNORED)
+  # An ignored signal stays ignored across exec.
+  set(_command sh -c "trap '' PIPE\nexec \"$@\"" sh ${_command})
 endif()
 if(DEFINED TERMINAL)
   set(_command ${TERMINAL} ${_command})
