@@ -107,7 +107,8 @@ void SessionInput::makeRoom(std::size_t more) {
   const std::size_t needed = text.size() + more;
   if (needed <= text.capacity()) return;
   // Each growth copies the text, so that for a moment the old text and its copy are both held. Past
-  // 5/8 of the bound the text grows to the bound at once: no copy then holds more than 1.25 times it.
+  // 5/8 of the bound the text grows to the bound at once: the two then fill at most 1.25 times the
+  // bound, and the new room past the copy is only filled as the text grows into it.
   const std::size_t lastGrowth = limits.sessionBytes / 8 * 5;
   std::size_t room = std::max({needed, text.capacity() * 2, firstRoom});
   if (room > lastGrowth) room = std::max(needed, limits.sessionBytes);
