@@ -17,6 +17,8 @@ source "$repo/scripts/packages.sh"
 declare -A wanted=(
   [cmake]=/usr/bin/cmake
   [clang-14]=/usr/bin/clang++-14
+  [clang-tools-14]=/usr/bin/clang-cl-14
+  [ninja-build]=/usr/bin/ninja
   [llvm-14]=/usr/bin/llvm-nm-14
   [mingw-w64-i686-dev]=/usr/i686-w64-mingw32/include/winsock2.h
   [g++-mingw-w64-i686-posix]="/usr/lib/gcc/i686-w64-mingw32/*-posix/include/c++/string"
@@ -26,6 +28,6 @@ install_packages "the check in Visual C++'s mode" wanted
 # libstdc++'s headers of the newest mingw-w64 g++ there is.
 cxx_include=$(printf '%s\n' /usr/lib/gcc/i686-w64-mingw32/*-posix/include/c++ | sort -V | tail -n 1)
 
-cmake -DSOURCE_DIR="$repo" -DWORK_DIR="$work" -DCLANG=/usr/bin/clang++-14 -DNM=/usr/bin/llvm-nm-14 \
+cmake -DSOURCE_DIR="$repo" -DWORK_DIR="$work" -DCLANG=/usr/bin/clang++-14 -DCLANG_CL=/usr/bin/clang-cl-14 -DNM=/usr/bin/llvm-nm-14 \
   -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE="$cxx_include" \
   -DCXX_TARGET_INCLUDE="$cxx_include/i686-w64-mingw32" -P "$repo/tests/clang_msvc_mode.cmake"
