@@ -12,7 +12,7 @@
 #     callbacks, in a system folder, after winsock2.h as a RakNet-style header would include it.
 # Builds, each with the game build's CORVANE_GAME_BUILD: today's declarations (callbacks __cdecl); the
 # stand-in loader with the callback setting (__stdcall); the stand-in without the setting, which must
-# not compile; and a build with iterator debugging, which must not compile.
+# not compile; and builds with iterator debugging, which must not compile.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCLANG=clang++-14 -DCLANG_CL=clang-cl-14 -DNM=llvm-nm-14
 #         -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE=.../include/c++
@@ -197,14 +197,17 @@ elseif(NOT error_count EQUAL 3 OR NOT callback_error_count EQUAL 3)
 endif()
 math(EXPR checked "${checked} + 1")
 
-# 4. Iterator debugging on, as a Debug build's runtime has it: host.h stops the compilation.
-compile(iterator-debugging -D_ITERATOR_DEBUG_LEVEL=2)
-if(compiled)
-  fail("the game build compiled with _ITERATOR_DEBUG_LEVEL=2")
-elseif(NOT errors MATCHES "the game build is Release only")
-  fail("with _ITERATOR_DEBUG_LEVEL=2 the compilation failed, but not on host.h's refusal:\n${errors}")
-endif()
-math(EXPR checked "${checked} + 1")
+# 4. Iterator debugging on, as a Debug build's runtime has it (2), or checked iterators alone (1),
+# which change std::string as much: host.h stops the compilation.
+foreach(level 1 2)
+  compile(iterator-debugging-${level} -D_ITERATOR_DEBUG_LEVEL=${level})
+  if(compiled)
+    fail("the game build compiled with _ITERATOR_DEBUG_LEVEL=${level}")
+  elseif(NOT errors MATCHES "the game build is Release only")
+    fail("with _ITERATOR_DEBUG_LEVEL=${level} the compilation failed, but not on host.h's refusal:\n${errors}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
 
 # 5. The game build's configuration, as the top CMakeLists.txt hands it to a compiler with Visual C++'s
 # command line: clang-cl in place of cl, Ninja in place of Visual Studio's generator, the game preset's
@@ -326,8 +329,9 @@ endfunction()
 function(expect_text build what)
   foreach(pattern IN LISTS ARGN)
     if(pattern MATCHES "^!(.*)")
-      if("${${what}}" MATCHES "${CMAKE_MATCH_1}")
-        fail("${build}: its ${what} has ${CMAKE_MATCH_1}, which must not be there:\n${${what}}")
+      set(unwanted "${CMAKE_MATCH_1}")
+      if("${${what}}" MATCHES "${unwanted}")
+        fail("${build}: its ${what} has ${unwanted}, which must not be there:\n${${what}}")
       endif()
     elseif(NOT "${${what}}" MATCHES "${pattern}")
       fail("${build}: no ${pattern} in its ${what}")
@@ -403,5 +407,5 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "clang in Visual C++'s mode (not Visual C++):${failures}")
 endif()
-message(STATUS "clang in Visual C++'s mode (not Visual C++): ${checked} checks of four builds and of "
+message(STATUS "clang in Visual C++'s mode (not Visual C++): ${checked} checks of five builds and of "
                "the game build's configuration passed; names read from ${WORK_DIR}")
