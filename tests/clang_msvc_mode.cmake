@@ -367,8 +367,11 @@ expect_text(game-preset cache "\nCMAKE_CONFIGURATION_TYPES:[A-Z]+=Release\n")
 expect_text(game-preset link "\nbuild bin/Release/Corvane\\.sf: CXX_MODULE_LIBRARY_LINKER__corvane_plugin_Release "
             "\n  LINK_LIBRARIES = ${game_sdk_re}/lib/loader\\.lib " "\n  LINK_FLAGS = /machine:X86 ")
 expect_text(game-preset output
-            "The game build: Corvane\\.sf \\(Release\\) against ${game_sdk_re}/include/loader\\.h and ${game_sdk_re}/lib/loader\\.lib; callbacks __stdcall\n"
-            "!CMake Warning")
+            "The game build: Corvane\\.sf \\(Release\\) against ${game_sdk_re}/include/loader\\.h and ${game_sdk_re}/lib/loader\\.lib; callbacks __stdcall\n")
+# From CMake 3.22 on, Ninja hands the loader's folders over as system folders: nothing to warn of.
+if(NOT CMAKE_VERSION VERSION_LESS 3.22)
+  expect_text(game-preset output "!CMake Warning")
+endif()
 
 # One folder, relaxed conformance, no convention, and no build type given to a single-configuration
 # generator: Release all the same, without /permissive-, with C++17's removed library names.
