@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Visual C++ side without Visual C++: compiles the plug-in's sources with clang in Visual C++'s
 # mode (--target=i686-pc-windows-msvc), mingw-w64's headers standing in for the Windows SDK and its
-# libstdc++ headers for Visual C++'s library, and checks the decorated names in the object files
+# libstdc++ headers for Visual C++'s library, and checks the decorated names in the object files; then
+# configures the game build with clang-cl and checks what CMake hands its command line
 # (tests/clang_msvc_mode.cmake says what stands in for what). This is clang, not Visual C++: it does
 # not build or test the game build. Installs what a fresh Debian 12 machine lacks.
 #   bash scripts/clang-msvc-mode.sh [WORK_DIR]

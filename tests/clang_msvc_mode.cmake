@@ -12,7 +12,8 @@
 #     callbacks, in a system folder, after winsock2.h as a RakNet-style header would include it.
 # Builds, each with the game build's CORVANE_GAME_BUILD: today's declarations (callbacks __cdecl); the
 # stand-in loader with the callback setting (__stdcall); the stand-in without the setting, which must
-# not compile; and builds with iterator debugging, which must not compile.
+# not compile; and builds with iterator debugging, which must not compile. Last, the game build's
+# configuration through the top CMakeLists.txt with clang-cl, which has cl's command line.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCLANG=clang++-14 -DCLANG_CL=clang-cl-14 -DNM=llvm-nm-14
 #         -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE=.../include/c++
