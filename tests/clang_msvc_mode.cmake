@@ -352,14 +352,14 @@ endmacro()
 
 string(REPLACE "+" "\\+" game_sdk_re "${game_sdk}")
 # The preset's settings, a list of two folders and the __stdcall setting: the static runtime of a
-# Release build, UTF-8 sources, conformance, the game build's define and the convention, the loader's
+# Release build, UTF-8 sources, conformance, C++17, the game build's define and the convention, the loader's
 # folders as system folders in their order; the import library linked into Corvane.sf.
 # The list goes in through an initial cache: on a command line its ; would split it.
 file(WRITE ${game_sdk}/folders.cmake
      "set(CORVANE_HOST_INCLUDE_DIR \"${game_sdk}/include;${game_sdk}/second\" CACHE STRING \"\")\n")
 must_configure(game-preset ${game_target} "Ninja Multi-Config" ${game_preset_settings} ${game_sdk_settings}
                -C ${game_sdk}/folders.cmake -DCORVANE_HOST_CALLBACK_CONVENTION=__stdcall)
-expect_commands(game-preset " -MT " " /utf-8 " " /W4 " " /permissive- " " /O2 " " /DNDEBUG "
+expect_commands(game-preset " -MT " " /utf-8 " " /W4 " " /permissive- " " -std:c\\+\\+17 " " /O2 " " /DNDEBUG "
                 " -DCORVANE_GAME_BUILD " " -DCORVANE_HOST_CALLBACK=__stdcall "
                 " -DCORVANE_HOST_HEADER=[\\\\]\"loader.h[\\\\]\" " " -D_CRT_SECURE_NO_WARNINGS "
                 " -imsvc${game_sdk_re}/include -imsvc${game_sdk_re}/second "
