@@ -12,14 +12,15 @@
 #     callbacks, in a system folder, after winsock2.h as a RakNet-style header would include it.
 # Builds, each with the game build's CORVANE_GAME_BUILD: today's declarations (callbacks __cdecl); the
 # stand-in loader with the callback setting (__stdcall); the stand-in without the setting, which must
-# not compile; and a build with iterator debugging, which must not compile.
+# not compile; and builds with iterator debugging, which must not compile. Last, the game build's
+# configuration through the top CMakeLists.txt with clang-cl, which has cl's command line.
 #
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCLANG=clang++-14 -DNM=llvm-nm-14
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DCLANG=clang++-14 -DCLANG_CL=clang-cl-14 -DNM=llvm-nm-14
 #         -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE=.../include/c++
 #         -DCXX_TARGET_INCLUDE=.../include/c++/i686-w64-mingw32 -P clang_msvc_mode.cmake
 cmake_minimum_required(VERSION 3.20)
 
-foreach(required SOURCE_DIR WORK_DIR CLANG NM WINDOWS_INCLUDE CXX_INCLUDE CXX_TARGET_INCLUDE)
+foreach(required SOURCE_DIR WORK_DIR CLANG CLANG_CL NM WINDOWS_INCLUDE CXX_INCLUDE CXX_TARGET_INCLUDE)
   if(NOT DEFINED ${required})
     message(FATAL_ERROR "clang_msvc_mode.cmake needs -D${required}=...")
   endif()
@@ -197,17 +198,218 @@ elseif(NOT error_count EQUAL 3 OR NOT callback_error_count EQUAL 3)
 endif()
 math(EXPR checked "${checked} + 1")
 
-# 4. Iterator debugging on, as a Debug build's runtime has it: host.h stops the compilation.
-compile(iterator-debugging -D_ITERATOR_DEBUG_LEVEL=2)
-if(compiled)
-  fail("the game build compiled with _ITERATOR_DEBUG_LEVEL=2")
-elseif(NOT errors MATCHES "the game build is Release only")
-  fail("with _ITERATOR_DEBUG_LEVEL=2 the compilation failed, but not on host.h's refusal:\n${errors}")
+# 4. Iterator debugging on, as a Debug build's runtime has it (2), or checked iterators alone (1),
+# which change std::string as much: host.h stops the compilation.
+foreach(level 1 2)
+  compile(iterator-debugging-${level} -D_ITERATOR_DEBUG_LEVEL=${level})
+  if(compiled)
+    fail("the game build compiled with _ITERATOR_DEBUG_LEVEL=${level}")
+  elseif(NOT errors MATCHES "the game build is Release only")
+    fail("with _ITERATOR_DEBUG_LEVEL=${level} the compilation failed, but not on host.h's refusal:\n${errors}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
+
+# 5. The game build's configuration, as the top CMakeLists.txt hands it to a compiler with Visual C++'s
+# command line: clang-cl in place of cl, Ninja in place of Visual Studio's generator, the game preset's
+# architecture as clang's target. Configured only: with no Windows SDK and no Visual C++ library here,
+# nothing is compiled or linked; the compile commands and the link line CMake writes are read.
+set(game_sdk ${WORK_DIR}/game-sdk)
+file(WRITE ${game_sdk}/include/loader.h "#include <render.h>\n")
+file(WRITE ${game_sdk}/second/render.h "")
+file(WRITE ${game_sdk}/lib/loader.lib "")
+set(game_sdk_settings -DCORVANE_GAME_BUILD=ON -DCORVANE_HOST_HEADER=loader.h
+                      -DCORVANE_HOST_LIBRARY=${game_sdk}/lib/loader.lib)
+
+# The game preset: its architecture, as clang names the target, and its cache variables.
+file(READ ${SOURCE_DIR}/CMakePresets.json presets)
+string(JSON preset_count LENGTH "${presets}" configurePresets)
+math(EXPR last_preset "${preset_count} - 1")
+set(game_preset "")
+foreach(index RANGE ${last_preset})
+  string(JSON name GET "${presets}" configurePresets ${index} name)
+  if(name STREQUAL "game")
+    string(JSON game_preset GET "${presets}" configurePresets ${index})
+  endif()
+endforeach()
+if(game_preset STREQUAL "")
+  message(FATAL_ERROR "CMakePresets.json has no configure preset named game")
 endif()
-math(EXPR checked "${checked} + 1")
+string(JSON game_architecture GET "${game_preset}" architecture value)
+set(target_of_Win32 i686-pc-windows-msvc)
+set(target_of_x64 x86_64-pc-windows-msvc)
+set(target_of_ARM armv7-pc-windows-msvc)
+set(target_of_ARM64 aarch64-pc-windows-msvc)
+set(game_target "${target_of_${game_architecture}}")
+if(game_target STREQUAL "")
+  message(FATAL_ERROR "the game preset's architecture \"${game_architecture}\" is none that clang-cl "
+                      "stands in for here")
+endif()
+set(game_preset_settings "")
+string(JSON variable_count LENGTH "${game_preset}" cacheVariables)
+math(EXPR last_variable "${variable_count} - 1")
+foreach(index RANGE ${last_variable})
+  string(JSON variable MEMBER "${game_preset}" cacheVariables ${index})
+  string(JSON value GET "${game_preset}" cacheVariables ${variable})
+  list(APPEND game_preset_settings "-D${variable}=${value}")
+endforeach()
+
+# Configures BUILD with clang-cl for TARGET, with the generator and settings that follow; sets
+# `configured`, `output`, and `cache`, `commands` and `link` (the build's cache, its compile commands,
+# a list, and its Ninja files) when it configured.
+function(configure_game build target generator)
+  set(dir ${WORK_DIR}/${build})
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} -G ${generator}
+                          -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER=${CLANG_CL}
+                          -DCMAKE_CXX_COMPILER_TARGET=${target} -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
+                          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${ARGN}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+  set(output "${out}" PARENT_SCOPE)
+  if(NOT status EQUAL 0)
+    set(configured FALSE PARENT_SCOPE)
+    return()
+  endif()
+  set(configured TRUE PARENT_SCOPE)
+  file(READ ${dir}/CMakeCache.txt cache_text)
+  set(cache "${cache_text}" PARENT_SCOPE)
+  file(READ ${dir}/compile_commands.json database)
+  string(JSON count LENGTH "${database}")
+  math(EXPR last "${count} - 1")
+  set(all "")
+  foreach(index RANGE ${last})
+    string(JSON file GET "${database}" ${index} file)
+    string(JSON command GET "${database}" ${index} command)
+    string(REPLACE ";" "\\;" command "${command}")
+    list(APPEND all "${file} ${command}")
+  endforeach()
+  set(commands "${all}" PARENT_SCOPE)
+  file(GLOB ninja_files ${dir}/build.ninja ${dir}/CMakeFiles/impl-*.ninja)
+  set(ninja_text "")
+  foreach(ninja_file IN LISTS ninja_files)
+    file(READ ${ninja_file} text)
+    string(APPEND ninja_text "${text}")
+  endforeach()
+  set(link "${ninja_text}" PARENT_SCOPE)
+endfunction()
+
+# Every compile command of BUILD matches each pattern, or with "!" before it none does; the files
+# compiled are the plug-in's sources, each once, and nothing else.
+function(expect_commands build)
+  set(compiled_files "")
+  foreach(entry IN LISTS commands)
+    string(REGEX MATCH "^[^ ]+" file "${entry}")
+    list(APPEND compiled_files "${file}")
+    foreach(pattern IN LISTS ARGN)
+      set(wanted TRUE)
+      if(pattern MATCHES "^!(.*)")
+        set(wanted FALSE)
+        set(pattern "${CMAKE_MATCH_1}")
+      endif()
+      if(wanted AND NOT entry MATCHES "${pattern}")
+        fail("${build}: the compile command of ${file} has no ${pattern}")
+      elseif(NOT wanted AND entry MATCHES "${pattern}")
+        fail("${build}: the compile command of ${file} has ${pattern}, which must not be there")
+      endif()
+    endforeach()
+  endforeach()
+  list(SORT compiled_files)
+  set(plugin_files "")
+  foreach(source IN LISTS sources)
+    list(APPEND plugin_files ${SOURCE_DIR}/plugin/${source}.cpp)
+  endforeach()
+  list(SORT plugin_files)
+  if(NOT compiled_files STREQUAL plugin_files)
+    fail("${build}: compiles ${compiled_files}, not the plug-in's sources alone")
+  endif()
+  math(EXPR checked "${checked} + 1")
+  set(failures "${failures}" PARENT_SCOPE)
+  set(checked ${checked} PARENT_SCOPE)
+endfunction()
+
+# Each text is matched in the named part of the last configuration ("!": must not be there).
+function(expect_text build what)
+  foreach(pattern IN LISTS ARGN)
+    if(pattern MATCHES "^!(.*)")
+      set(unwanted "${CMAKE_MATCH_1}")
+      if("${${what}}" MATCHES "${unwanted}")
+        fail("${build}: its ${what} has ${unwanted}, which must not be there:\n${${what}}")
+      endif()
+    elseif(NOT "${${what}}" MATCHES "${pattern}")
+      fail("${build}: no ${pattern} in its ${what}")
+    endif()
+    math(EXPR checked "${checked} + 1")
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+  set(checked ${checked} PARENT_SCOPE)
+endfunction()
+
+macro(must_configure build)
+  configure_game(${build} ${ARGN})
+  if(NOT configured)
+    message(FATAL_ERROR "clang-cl did not configure the game build ${build}:\n${output}")
+  endif()
+endmacro()
+
+string(REPLACE "+" "\\+" game_sdk_re "${game_sdk}")
+# The preset's settings, a list of two folders and the __stdcall setting: the static runtime of a
+# Release build, UTF-8 sources, conformance, C++17, the game build's define and the convention, the loader's
+# folders as system folders in their order; the import library linked into Corvane.sf.
+# The list goes in through an initial cache: on a command line its ; would split it.
+file(WRITE ${game_sdk}/folders.cmake
+     "set(CORVANE_HOST_INCLUDE_DIR \"${game_sdk}/include;${game_sdk}/second\" CACHE STRING \"\")\n")
+must_configure(game-preset ${game_target} "Ninja Multi-Config" ${game_preset_settings} ${game_sdk_settings}
+               -C ${game_sdk}/folders.cmake -DCORVANE_HOST_CALLBACK_CONVENTION=__stdcall)
+expect_commands(game-preset " -MT " " /utf-8 " " /W4 " " /permissive- " " -std:c\\+\\+17 " " /O2 " " /DNDEBUG "
+                " -DCORVANE_GAME_BUILD " " -DCORVANE_HOST_CALLBACK=__stdcall "
+                " -DCORVANE_HOST_HEADER=[\\\\]\"loader.h[\\\\]\" " " -D_CRT_SECURE_NO_WARNINGS "
+                " -imsvc${game_sdk_re}/include -imsvc${game_sdk_re}/second "
+                "!-MD" "!-MTd" "!_HAS_AUTO_PTR_ETC" "!-D_DEBUG" "! -I${game_sdk_re}")
+expect_text(game-preset cache "\nCMAKE_CONFIGURATION_TYPES:[A-Z]+=Release\n")
+expect_text(game-preset link "\nbuild bin/Release/Corvane\\.sf: CXX_MODULE_LIBRARY_LINKER__corvane_plugin_Release "
+            "\n  LINK_LIBRARIES = ${game_sdk_re}/lib/loader\\.lib " "\n  LINK_FLAGS = /machine:X86 ")
+expect_text(game-preset output
+            "The game build: Corvane\\.sf \\(Release\\) against ${game_sdk_re}/include/loader\\.h and ${game_sdk_re}/lib/loader\\.lib; callbacks __stdcall\n")
+# From CMake 3.22 on, Ninja hands the loader's folders over as system folders: nothing to warn of.
+if(NOT CMAKE_VERSION VERSION_LESS 3.22)
+  expect_text(game-preset output "!CMake Warning")
+endif()
+
+# One folder, relaxed conformance, no convention, and no build type given to a single-configuration
+# generator: Release all the same, without /permissive-, with C++17's removed library names.
+must_configure(relaxed i686-pc-windows-msvc Ninja ${game_sdk_settings} -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include
+               -DCORVANE_HOST_RELAXED_CONFORMANCE=ON)
+expect_commands(relaxed " -MT " " /O2 /Ob2 /DNDEBUG " " -DCORVANE_GAME_BUILD " " -D_HAS_AUTO_PTR_ETC=1 "
+                "!/permissive-" "!CORVANE_HOST_CALLBACK")
+expect_text(relaxed cache "\nCMAKE_BUILD_TYPE:[A-Z]+=Release\n")
+expect_text(relaxed output "callbacks __cdecl, the default\n")
+
+# A multi-configuration generator given no configurations offers Release alone.
+must_configure(configurations i686-pc-windows-msvc "Ninja Multi-Config" ${game_sdk_settings}
+               -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include)
+expect_text(configurations cache "\nCMAKE_CONFIGURATION_TYPES:[A-Z]+=Release\n")
+
+# Refused: code for any machine but x86, and a Visual C++ build that is not the game build.
+foreach(case "x64;x86_64-pc-windows-msvc;-DCORVANE_GAME_BUILD=ON;makes x64 code: configure with -A Win32"
+             "ARM32;armv7-pc-windows-msvc;-DCORVANE_GAME_BUILD=ON;makes ARMV7 code: configure with -A Win32"
+             "not the game build;i686-pc-windows-msvc;-DCORVANE_GAME_BUILD=OFF;With Visual C\\+\\+ this project makes the game build only")
+  list(GET case 0 name)
+  list(GET case 1 target)
+  list(GET case 2 setting)
+  list(GET case 3 message)
+  string(REPLACE " " "-" dir "refused-${name}")
+  configure_game(${dir} ${target} Ninja ${game_sdk_settings} -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include
+                 ${setting})
+  string(REPLACE " " "[ \n]+" message "${message}")
+  if(configured)
+    fail("clang-cl for ${target}, ${setting}: configured, where it must be refused")
+  elseif(NOT output MATCHES "${message}")
+    fail("clang-cl for ${target}, ${setting}: refused, but not with \"${message}\":\n${output}")
+  endif()
+  math(EXPR checked "${checked} + 1")
+endforeach()
 
 if(failures)
   message(FATAL_ERROR "clang in Visual C++'s mode (not Visual C++):${failures}")
 endif()
-message(STATUS "clang in Visual C++'s mode (not Visual C++): ${checked} checks of four builds passed; "
-               "names read from ${WORK_DIR}")
+message(STATUS "clang in Visual C++'s mode (not Visual C++): ${checked} checks of five builds and of "
+               "the game build's configuration passed; names read from ${WORK_DIR}")

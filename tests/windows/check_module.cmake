@@ -1,5 +1,5 @@
 # Checks the built plug-in module as the game's loader will meet it: a 32-bit PE DLL for i386 that
-# imports nothing but system DLLs and the host's, and whose entry point is the runtime's DLL start-up,
+# imports nothing but system DLLs and the host's, exports nothing, and whose entry point is the runtime's DLL start-up,
 # which runs the static initialisers and then our DllMain.
 #
 #   cmake -DMODULE=Corvane.sf -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm
@@ -99,6 +99,17 @@ endforeach()
 string(TOLOWER "${imports}" imports_lower)
 if(NOT host_import IN_LIST imports_lower)
   fail("does not import the host's classes from ${HOST_DLL}")
+endif()
+
+# Exports: none. The loader reaches the module through its entry point alone; a module that exported
+# its symbols would export the runtime's linked into it too.
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(\t\\[ *[0-9]+\\] [^\n]*\n)*" export_block "${headers}")
+string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [^\n]+" exports "${export_block}")
+list(LENGTH exports export_count)
+if(export_count GREATER 0)
+  list(GET exports 0 first_export)
+  string(STRIP "${first_export}" first_export)
+  fail("exports ${export_count} names (${first_export}, ...), where it should export none")
 endif()
 
 # The entry point. mingw's DllMainCRTStartup is what the loader calls; it runs the static

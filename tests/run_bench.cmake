@@ -1,0 +1,87 @@
+# ./run-bench as its user meets it, on a small project of its own in WORK_DIR/repo: this repository's
+# run-bench, scripts/ and CMakePresets.json, a CMakeLists.txt whose two stand-in benchmarks print their
+# names and arguments, and a stand-in build-windows/. It passes its arguments to both benchmarks, then
+# says what it knows of the Windows test build's Corvane.sf: not built; its sizes, stripped and as
+# linked, grouped by thousands, with the tree's build type and compiler; and when the sources are newer.
+#
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_bench.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(required SOURCE_DIR WORK_DIR)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "run_bench.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+set(repo ${WORK_DIR}/repo)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${repo}/scripts)
+file(COPY ${SOURCE_DIR}/run-bench ${SOURCE_DIR}/CMakePresets.json DESTINATION ${repo})
+file(COPY ${SOURCE_DIR}/scripts/native-setup.sh ${SOURCE_DIR}/scripts/packages.sh DESTINATION ${repo}/scripts)
+file(WRITE ${repo}/CMakeLists.txt
+     "cmake_minimum_required(VERSION 3.20)\nproject(Bench LANGUAGES CXX)\n"
+     "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n"
+     "foreach(name corvane_bench corvane_session_bench)\n"
+     "  add_executable(\${name} bench.cpp)\n"
+     "  target_compile_definitions(\${name} PRIVATE NAME=\"\${name}\")\n"
+     "endforeach()\n")
+file(WRITE ${repo}/bench.cpp
+     "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(NAME);\n"
+     "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
+# The sources whose change makes the Windows build out of date, older than it to begin with.
+file(WRITE ${repo}/plugin/tally.cpp "")
+file(WRITE ${repo}/simhost/simhost.cpp "")
+execute_process(COMMAND touch -d "2000-01-01" ${repo}/plugin/tally.cpp ${repo}/simhost/simhost.cpp
+                ${repo}/CMakeLists.txt)
+
+set(failures "")
+set(benches "corvane_bench --benchmark_min_time=0.01\ncorvane_session_bench --benchmark_min_time=0.01\n\n")
+# Runs ./run-bench --benchmark_min_time=0.01; its standard output must end with the benchmarks' lines
+# and then WANT, after the build's progress.
+function(run_bench what want)
+  execute_process(COMMAND ./run-bench --benchmark_min_time=0.01 WORKING_DIRECTORY ${repo} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(tail "${benches}${want}")
+  string(LENGTH "${tail}" tail_length)
+  string(LENGTH "${out}" out_length)
+  set(out_tail "")
+  if(out_length GREATER_EQUAL tail_length)
+    math(EXPR begin "${out_length} - ${tail_length}")
+    string(SUBSTRING "${out}" ${begin} -1 out_tail)
+  endif()
+  if(NOT status EQUAL 0 OR NOT out_tail STREQUAL tail)
+    string(APPEND failures "\n  ${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
+                           "  but is\n\"${out}\"\n  its error: \"${err}\"")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+run_bench("no Windows build"
+          "Corvane.sf, the Windows test build: not built; bash scripts/test-windows.sh builds it in build-windows/\n")
+
+# The Windows tree: its cache, the compiler CMake found for it, the module stripped and as linked.
+set(windows ${repo}/build-windows)
+file(WRITE ${windows}/CMakeCache.txt "CMAKE_BUILD_TYPE:STRING=Release\n")
+file(WRITE ${WORK_DIR}/fake-g++ "#!/bin/sh\necho 'i686-w64-mingw32-g++ (GCC) 12-posix'\necho 'Copyright'\n")
+file(CHMOD ${WORK_DIR}/fake-g++ PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE ${windows}/CMakeFiles/3.25.1/CMakeCXXCompiler.cmake
+     "set(CMAKE_CXX_COMPILER \"${WORK_DIR}/fake-g++\")\nset(CMAKE_CXX_COMPILER_ARG1 \"\")\n")
+function(write_bytes file count)
+  string(REPEAT "x" ${count} bytes)
+  file(WRITE ${file} "${bytes}")
+endfunction()
+write_bytes(${windows}/bin/Corvane.sf 262158)
+write_bytes(${windows}/linked/Corvane.sf 1234567)
+set(heading "Corvane.sf, the Windows test build in build-windows/ (Release, i686-w64-mingw32-g++ (GCC) 12-posix):\n")
+run_bench("stripped and as linked"
+          "${heading}    262,158 bytes stripped   bin/Corvane.sf\n  1,234,567 bytes as linked  linked/Corvane.sf\n")
+
+# A build that is not Release keeps no linked copy; a source changed since makes the module out of date.
+file(REMOVE ${windows}/linked/Corvane.sf)
+execute_process(COMMAND touch -d "2030-01-01" ${repo}/simhost/simhost.cpp)
+run_bench("not stripped, older than a source"
+          "${heading}    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
+
+if(failures)
+  message(FATAL_ERROR "./run-bench:${failures}")
+endif()

@@ -1,0 +1,98 @@
+# ./run-demo as its user meets it, on a small project of its own in WORK_DIR/repo: the top-level
+# commands and scripts/ of this repository, its CMakePresets.json, and a CMakeLists.txt that makes a
+# stand-in corvane-sim which prints its arguments. The first build says so in one line, a second run
+# with nothing to build says nothing, a change is built with one line, and a build that fails shows
+# its output and fails; standard output is the program's alone throughout.
+#
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_demo.cmake
+cmake_minimum_required(VERSION 3.20)
+
+foreach(required SOURCE_DIR WORK_DIR)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "run_demo.cmake needs -D${required}=...")
+  endif()
+endforeach()
+
+set(repo ${WORK_DIR}/repo)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${repo}/scripts)
+file(COPY ${SOURCE_DIR}/run-demo ${SOURCE_DIR}/CMakePresets.json DESTINATION ${repo})
+file(COPY ${SOURCE_DIR}/scripts/native-setup.sh ${SOURCE_DIR}/scripts/packages.sh DESTINATION ${repo}/scripts)
+file(WRITE ${repo}/CMakeLists.txt
+     "cmake_minimum_required(VERSION 3.20)\nproject(Demo LANGUAGES CXX)\n"
+     "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n"
+     "add_executable(corvane-sim main.cpp)\n")
+function(write_program greeting)
+  file(WRITE ${repo}/main.cpp
+       "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(\"${greeting}\");\n"
+       "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
+endfunction()
+
+set(failures "")
+set(first "run-demo: building build/ for the first time, a minute or two (its output goes to build/build.log)\n")
+set(again "run-demo: building build/ (its output goes to build/build.log)\n")
+set(failed "run-demo: the build in build/ failed; its output is above, and in build/build.log\n")
+
+# Runs ./run-demo with the arguments and checks its exit status, its standard output and its standard
+# error: the whole of it, or (as "A...B") that it begins with A, ends with B, and holds the build's
+# error between.
+function(run_demo what want_status want_out want_err)
+  execute_process(COMMAND ./run-demo ${ARGN} WORKING_DIRECTORY ${repo} RESULT_VARIABLE status
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(wrong "")
+  if(NOT status STREQUAL want_status)
+    string(APPEND wrong " exit status ${status}, not ${want_status};")
+  endif()
+  if(NOT out STREQUAL want_out)
+    string(APPEND wrong " standard output not \"${want_out}\";")
+  endif()
+  string(FIND "${want_err}" "..." ellipsis)
+  if(NOT ellipsis EQUAL -1)
+    string(SUBSTRING "${want_err}" 0 ${ellipsis} head)
+    math(EXPR tail_begin "${ellipsis} + 3")
+    string(SUBSTRING "${want_err}" ${tail_begin} -1 tail)
+    string(LENGTH "${head}" head_length)
+    string(LENGTH "${tail}" tail_length)
+    string(LENGTH "${err}" err_length)
+    set(err_head "")
+    set(err_tail "")
+    if(err_length GREATER_EQUAL head_length AND err_length GREATER_EQUAL tail_length)
+      string(SUBSTRING "${err}" 0 ${head_length} err_head)
+      math(EXPR err_tail_begin "${err_length} - ${tail_length}")
+      string(SUBSTRING "${err}" ${err_tail_begin} -1 err_tail)
+    endif()
+    if(NOT err_head STREQUAL head OR NOT err_tail STREQUAL tail OR NOT err MATCHES "error: [^\n]*undeclared_name")
+      string(APPEND wrong " standard error not \"${head}\", the compiler's error, \"${tail}\";")
+    endif()
+    # This build links nothing: a line that says so would be an earlier build's, left in the log.
+    if(err MATCHES "Linking")
+      string(APPEND wrong " standard error holds an earlier build's output;")
+    endif()
+  elseif(NOT err STREQUAL want_err)
+    string(APPEND wrong " standard error not \"${want_err}\";")
+  endif()
+  if(wrong)
+    string(APPEND failures "\n  ${what}:${wrong}\n    its output: \"${out}\"\n    its error: \"${err}\"")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+write_program("demo")
+run_demo("the first build" 0 "demo one two\n" "${first}" one two)
+set(log "")
+if(EXISTS ${repo}/build/build.log)
+  file(READ ${repo}/build/build.log log)
+endif()
+if(NOT log MATCHES "Building CXX object" OR NOT log MATCHES "Linking CXX executable")
+  string(APPEND failures "\n  the first build: build/build.log does not hold the build's output:\n${log}")
+endif()
+run_demo("nothing to build" 0 "demo\n" "")
+write_program("changed")
+run_demo("a change" 0 "changed\n" "${again}")
+run_demo("nothing to build after the change" 0 "changed\n" "")
+file(WRITE ${repo}/main.cpp "int main() { return undeclared_name; }\n")
+run_demo("a build that fails" 1 "" "${again}...${failed}")
+
+if(failures)
+  message(FATAL_ERROR "./run-demo:${failures}")
+endif()
