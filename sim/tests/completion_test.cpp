@@ -55,6 +55,7 @@ INSTANTIATE_TEST_SUITE_P(LiveCompletion, CompletedLine, testing::Values(
     Case{"commands_starting_with_T", "type /T", 5, {"/Tk", "/Topkillers", "/Topdeaths"}},
     Case{"command_in_lower_case", "type /myk", 5, {"/Mykills"}},
     Case{"command_in_capitals", " type /TOPD", 6, {"/Topdeaths"}},
+    Case{"command_in_capitals_with_an_A", "type /CLEA", 5, {"/Clearrr"}},
     Case{"whole_command", "type /Mykills", 5, {"/Mykills"}},
     // Nothing past the command, in a chat line, or after any other action.
     Case{"nothing_past_the_command", "type /Mykills ", 0, {}},

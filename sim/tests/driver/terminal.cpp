@@ -172,8 +172,10 @@ void Screen::control(char c) {
     if (column > 0) --column;
   } else if (c == '\t') {
     column = std::min(columns - 1, (column / 8 + 1) * 8);
+  } else if (c == '\a') {
+    ++bellsRung;
   }
-  // The bell, NUL padding and the rest move nothing.
+  // NUL padding and the rest move nothing.
 }
 
 void Screen::command(char final, const std::string& parameters) {
@@ -417,7 +419,11 @@ bool Terminal::pump(std::optional<Clock::time_point> deadline) {
         }
       }
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // A terminal says EIO once the program and all it started have closed it.
+      // A terminal says EIO once the program and all it started have closed it; its master side still
+      // tells the mode they left it in.
+      termios mode{};
+      if (isShown && atTerminal && tcgetattr(one.fd, &mode) == 0)
+        lineModeAtEnd = (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
       if (one.fd == keys) keys = -1;
       close(one.fd);
       (isShown ? shown : stdoutPipe) = -1;

@@ -48,6 +48,8 @@ class Screen {
   // A new width for what comes next; what is shown stays as it is, as in a terminal that does not
   // rewrap.
   void resize(int newColumns);
+  // How often the bell has rung.
+  std::size_t bells() const { return bellsRung; }
 
  private:
   struct Line {
@@ -71,6 +73,7 @@ class Screen {
   Place saved;
   std::string unparsed;  // a sequence or a letter that a read cut in two
   std::string replies;
+  std::size_t bellsRung = 0;
 };
 
 struct Launch {
@@ -127,6 +130,9 @@ class Terminal {
   std::string& output() { return written; }  // every byte the terminal got, for the taking
   const std::string& records() const { return stdoutBytes; }
   const Screen& screen() const { return *model; }
+  // At a terminal, once the program and all it started have closed it: whether they left it in line
+  // mode with echo, as a shell wants it back. Nothing before that, or without a terminal.
+  std::optional<bool> leftInLineMode() const { return lineModeAtEnd; }
 
  private:
   bool awaitKeyByKeyReading(Clock::time_point deadline);
@@ -140,6 +146,7 @@ class Terminal {
   std::string written;
   std::string stdoutBytes;
   std::optional<Screen> model;
+  std::optional<bool> lineModeAtEnd;
 };
 
 }  // namespace terminal

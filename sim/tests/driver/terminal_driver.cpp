@@ -31,6 +31,8 @@
 //                    equal FILE, relative to the conversation, when it ends
 //   stderr terminal FILE   the same, to another terminal
 //   editor none      the program reads lines as the terminal gives them, without a line editor
+//   editrc FILE      the line editor reads its settings from FILE, relative to the conversation
+//                    (EDITRC); otherwise from none
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
 //                    pipe, which stands for the terminal below
 //   terminal console the terminal stands for a Windows console (Wine makes one of it): Ctrl-Z and
@@ -43,8 +45,11 @@
 //   keys TEXT        types TEXT alone
 //   close            closes standard input (without a terminal)
 //   resize COLUMNS   makes the terminal COLUMNS wide, as a person resizing its window does
+//   bell             waits until the terminal's bell rings once more than the bell steps before
+//                    have heard it
 //   exit STATUS      waits for the program to end and checks its exit status, 128 + the signal for
-//                    one that a signal ended (the last step)
+//                    one that a signal ended (the last step); at a terminal that is not a console,
+//                    the terminal must be back in line mode with echo, as the program found it
 // At a terminal, send and keys first wait until the program's line editor reads it key by key, unless
 // the program has none.
 // TEXT may hold \t, \r, \\ and \xNN. What is matched is what the terminal shows, as a person reads
@@ -298,7 +303,8 @@ std::string unescaped(const std::string& text, int line) {
 }
 
 bool isSetting(const std::string& verb) {
-  return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor";
+  return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor" ||
+         verb == "editrc";
 }
 
 std::vector<Step> readConversation(const std::string& path) {
@@ -334,9 +340,12 @@ class Conversation {
     launch.rows = 24;
     launch.columns = 100;
     launch.modelScreen = true;
+    std::string editorSettings = "/dev/null";
     for (; first < steps.size() && isSetting(steps[first].verb); ++first) {
       const Step& step = steps[first];
-      if (step.verb == "terminal") {
+      if (step.verb == "editrc") {
+        editorSettings = folder + step.text;
+      } else if (step.verb == "terminal") {
         if (step.text != "none" && step.text != "console") fail(path + ": terminal is none or console");
         launch.atTerminal = step.text == "console";
         launch.windowsConsole = step.text == "console";
@@ -364,11 +373,11 @@ class Conversation {
         expectedStdout = readFile(folder + step.text);
       }
     }
-    // A known terminal, no editor settings of the user's, and a locale that is not UTF-8: the program
-    // must still edit UTF-8. Wine, though, turns the bytes typed at its console into keys by the
+    // A known terminal, no editor settings of the user's unless given, and a locale that is not UTF-8: the
+    // program must still edit UTF-8. Wine, though, turns the bytes typed at its console into keys by the
     // locale's character set, and the terminal types UTF-8.
     launch.environment = {
-        {"TERM", "vt100"}, {"EDITRC", "/dev/null"}, {"LC_ALL", launch.windowsConsole ? "C.UTF-8" : "C"}};
+        {"TERM", "vt100"}, {"EDITRC", editorSettings}, {"LC_ALL", launch.windowsConsole ? "C.UTF-8" : "C"}};
   }
 
   int hold() {
@@ -409,6 +418,8 @@ class Conversation {
         failAt(at, step, "cannot type at the program: " + why);
     } else if (step.verb == "keys") {
       if (!at.type(step.text, deadline, why)) failAt(at, step, "cannot type at the program: " + why);
+    } else if (step.verb == "bell") {
+      if (!bell(at, deadline)) failAt(at, step, "the bell did not ring");
     } else if (step.verb == "resize") {
       if (!at.resize((unsigned short)std::atoi(step.text.c_str())))
         failAt(at, step, "resize is for a program at a terminal");
@@ -420,6 +431,9 @@ class Conversation {
         failAt(at, step, "the program did not end within " + std::to_string(stepAtMost.count()) + " s");
       if (*status != std::atoi(step.text.c_str()))
         failAt(at, step, "the program ended with status " + std::to_string(*status) + ", not " + step.text);
+      // Wine's console keeps the terminal's mode its own business.
+      if (launch.atTerminal && !launch.windowsConsole && at.leftInLineMode() != true)
+        failAt(at, step, "the program left the terminal without line mode and echo");
     } else {
       failAt(at, step, "unknown step \"" + step.verb + "\"");
     }
@@ -439,6 +453,15 @@ class Conversation {
     }
   }
 
+  bool bell(terminal::Terminal& at, Clock::time_point deadline) {
+    while (at.screen().bells() <= bellsHeard) {
+      if (Clock::now() >= deadline || !at.open()) return false;
+      at.pump(deadline);
+    }
+    ++bellsHeard;
+    return true;
+  }
+
   [[noreturn]] void failAt(const terminal::Terminal& at, const Step& step, const std::string& what) {
     fail(path + ":" + std::to_string(step.line) + ": " + what + "\nthe terminal shows:\n" +
          forReport(at.screen().text(), false));
@@ -451,6 +474,7 @@ class Conversation {
   std::string expectedStdout, expectedStderr;
   int stderrOtherTerminal = -1;  // the master side of the other terminal, for `stderr terminal`
   terminal::Place matched;
+  std::size_t bellsHeard = 0;
 };
 
 const char* const usage =
