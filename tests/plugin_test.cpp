@@ -226,6 +226,20 @@ TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
   }
 }
 
+#if defined(_WIN32)
+// The game's loader keeps the hook and the handlers, and may let go of the module while the greeting
+// thread sleeps in it: once started, the module stays loaded whatever the host does.
+TEST_F(LoadedPlugin, AStartedModuleStaysLoadedAfterTheHostLetsGo) {
+  simhost::unloadPlugin();
+  EXPECT_EQ(GetModuleHandleA("Corvane.sf"), nullptr) << "not started yet: the host's unload unloads it";
+  std::string error;
+  ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
+  startUp();
+  simhost::unloadPlugin();
+  EXPECT_NE(GetModuleHandleA("Corvane.sf"), nullptr);
+}
+#endif
+
 // Off Windows only: there a started module stays loaded for the life of the process, by design.
 #if !defined(_WIN32)
 TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {

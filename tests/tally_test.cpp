@@ -197,8 +197,8 @@ const std::vector<Story> stories = {
      {player(1, longName, red), player(2, "Bob", green), death(1, 2), death(1, 2), death(1, 2)},
      {{Table::killCurrent, 1, 3, longName.substr(0, 24), red}, {Table::deathCurrent, 2, 3, "Bob", green}}},
     {"an ID above 999 on either side changes nothing; the next message counts",
-     {player(1, "Alice", red), player(2, "Bob", green), death(1000, 2), death(1, 65535), death(65535, 65535),
-      death(1, 2)},
+     {player(1, "Alice", red), player(2, "Bob", green), death(1000, 2), death(1, 1000), death(1, 65535),
+      death(65535, 65535), death(1, 2)},
      {{Table::killCurrent, 1, 1, "Alice", red}, {Table::deathCurrent, 2, 1, "Bob", green}}},
 };
 
