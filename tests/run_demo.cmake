@@ -6,18 +6,9 @@
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_demo.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/small_project.cmake)
 
-foreach(required SOURCE_DIR WORK_DIR)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "run_demo.cmake needs -D${required}=...")
-  endif()
-endforeach()
-
-set(repo ${WORK_DIR}/repo)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${repo}/scripts)
-file(COPY ${SOURCE_DIR}/run-demo ${SOURCE_DIR}/CMakePresets.json DESTINATION ${repo})
-file(COPY ${SOURCE_DIR}/scripts/native-setup.sh ${SOURCE_DIR}/scripts/packages.sh DESTINATION ${repo}/scripts)
+start_small_project(run-demo)
 file(WRITE ${repo}/CMakeLists.txt
      "cmake_minimum_required(VERSION 3.20)\nproject(Demo LANGUAGES CXX)\n"
      "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n"
