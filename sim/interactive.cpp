@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cwchar>
 #endif
 
 namespace sim {
