@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <cwchar>
 #endif
 
 namespace sim {
@@ -362,11 +361,12 @@ class EditedLines {
   // listed below the line when they share no more than is typed.
   static unsigned char complete(EditLine* editor, int) {
     const LineInfoW* line = el_wline(editor);
-    const Completion completion = completeLine(bytesOfLetters(line->buffer, line->cursor));
+    const std::string beforeCursor = bytesOfLetters(line->buffer, line->cursor);
+    const Completion completion = completeLine(beforeCursor);
     if (completion.candidates.empty()) return CC_REFRESH_BEEP;
     // Every candidate is ASCII and starts with what is typed of its word, so that word's letters are
     // its bytes.
-    const int typed = int(bytesOfLetters(line->buffer, line->cursor).size() - completion.wordStart);
+    const int typed = int(beforeCursor.size() - completion.wordStart);
     if (completion.candidates.size() == 1) {
       el_deletestr(editor, typed);
       el_insertstr(editor, (completion.candidates[0] + " ").c_str());

@@ -121,7 +121,10 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
   bool dimmed = false;
   for (std::size_t at = 0; at < written.size();) {
     const unsigned char c = static_cast<unsigned char>(written[at]);
-    const std::string where = " at byte " + std::to_string(at);
+    // The place is spelled out only for a fault: most bytes have none.
+    const auto fault = [&](const std::string& what) {
+      findings.faults.push_back(what + " at byte " + std::to_string(at));
+    };
     if (c == 0x1B) {
       std::size_t end = at + 1;
       if (end < written.size() && written[end] == '[') {
@@ -137,25 +140,25 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
           continue;
         }
       }
-      findings.faults.push_back("an escape sequence other than colour" + where);
+      fault("an escape sequence other than colour");
       ++at;
       continue;
     }
     if ((c < 0x20 && c != '\n') || c == 0x7F) {
-      findings.faults.push_back("control character " + forReport(std::string(1, char(c)), true) + where);
+      fault("control character " + forReport(std::string(1, char(c)), true));
       ++at;
       continue;
     }
     char32_t codePoint = 0;
     const std::size_t length = cp1251::decodeUtf8(written.data(), written.size(), at, codePoint);
     if (length == 0) {
-      findings.faults.push_back("a byte that is not UTF-8" + where);
+      fault("a byte that is not UTF-8");
       ++at;
       continue;
     }
-    if (codePoint >= 0x80 && codePoint < 0xA0) findings.faults.push_back("a C1 control character" + where);
+    if (codePoint >= 0x80 && codePoint < 0xA0) fault("a C1 control character");
     if (dim && c == '\\' && at + 3 < written.size() && written[at + 1] == 'x' && !dimmed)
-      findings.faults.push_back("a \\x escape that is not dim" + where);
+      fault("a \\x escape that is not dim");
     findings.shown.append(written, at, length);
     at += length;
   }
@@ -186,10 +189,13 @@ int checkBoxes(const std::string& shown, Findings& findings) {
     if (end == std::string::npos) end = shown.size();
     const std::string line = shown.substr(at, end - at);
     at = end + 1;
-    const std::string where = " on line " + std::to_string(lineNumber + 1) + ": " + forReport(line, true);
+    const auto fault = [&](const std::string& what) {
+      findings.faults.push_back(what + " on line " + std::to_string(lineNumber + 1) + ": " +
+                                forReport(line, true));
+    };
     if (startsWith(line, "┌")) {
-      if (inBox) findings.faults.push_back("a box inside a box" + where);
-      if (!endsWith(line, "┐")) findings.faults.push_back("a top border that does not end in ┐" + where);
+      if (inBox) fault("a box inside a box");
+      if (!endsWith(line, "┐")) fault("a top border that does not end in ┐");
       inBox = true;
       width = letters(line);
       continue;
@@ -199,10 +205,9 @@ int checkBoxes(const std::string& shown, Findings& findings) {
     const bool framed = bottom                  ? endsWith(line, "┘")
                         : startsWith(line, "├") ? endsWith(line, "┤")
                                                 : startsWith(line, "│") && endsWith(line, "│");
-    if (!framed) findings.faults.push_back("a box row that is not framed" + where);
+    if (!framed) fault("a box row that is not framed");
     if (letters(line) != width)
-      findings.faults.push_back("a box row " + std::to_string(letters(line)) + " letters wide, not " +
-                                std::to_string(width) + where);
+      fault("a box row " + std::to_string(letters(line)) + " letters wide, not " + std::to_string(width));
     if (bottom) {
       inBox = false;
       ++boxes;
