@@ -131,14 +131,12 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
     // refused at the byte after it, when that is not the line feed (in the first line, at that line's
     // end). Whichever comes first is said.
     const std::size_t nulAt = offsetOf(bytes, piece, '\0');
-    std::size_t returnAt = piece;
-    if (piece > 0 && text.size() > lineStart && text.back() == '\r') {
-      returnAt = 0;  // the last byte taken
-    } else if (piece > 1) {
-      const std::size_t at = offsetOf(bytes, piece - 1, '\r');
-      if (at < piece - 1) returnAt = at;
-    }
-    if (returnAt < piece && returnAt <= nulAt) {
+    std::size_t afterReturn = piece;  // the first byte after a carriage return that is not the line feed
+    if (piece > 0 && text.size() > lineStart && text.back() == '\r')
+      afterReturn = 0;  // the carriage return is the last byte taken
+    else if (piece > 1)
+      afterReturn = offsetOf(bytes, piece - 1, '\r') + 1;
+    if (afterReturn < piece && afterReturn <= nulAt) {
       if (!reader.atFirstLine()) return refuse(carriageReturnInLine(false));
       returnInFirstLine = true;
       firstLineBytes = text.size() - lineStart;
