@@ -69,6 +69,13 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
   return true;
 }
 
+// The session's script is what `input` took, once it is `read`.
+SessionRead kept(bool read, SessionInput& input, Session& session) {
+  if (!read) return SessionRead::refused;
+  session.script = input.releaseScript();
+  return SessionRead::read;
+}
+
 }  // namespace
 
 std::string lineTooLong(std::size_t lineBytes) {
@@ -182,20 +189,15 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   if (!path) {
     session.name = "demo.session";
     SessionInput input(session.name);
-    if (!input.take(demoSession, std::strlen(demoSession)) || !input.finish()) {
-      error = input.error();
-      return SessionRead::refused;
-    }
-    session.script = input.releaseScript();
-    return SessionRead::read;
+    const bool read = input.take(demoSession, std::strlen(demoSession)) && input.finish();
+    if (!read) error = input.error();
+    return kept(read, input, session);
   }
 
   if (*path == "-") {
     session.name = "<stdin>";
     SessionInput input(session.name);
-    if (!readFile(stdin, "standard input", input, error)) return SessionRead::refused;
-    session.script = input.releaseScript();
-    return SessionRead::read;
+    return kept(readFile(stdin, "standard input", input, error), input, session);
   }
 
   session.name = *path;
@@ -214,9 +216,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   SessionInput input(session.name);
   const bool read = readFile(file, *path, input, error);
   std::fclose(file);
-  if (!read) return SessionRead::refused;
-  session.script = input.releaseScript();
-  return SessionRead::read;
+  return kept(read, input, session);
 }
 
 }  // namespace sim
