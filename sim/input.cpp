@@ -69,6 +69,13 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
   return true;
 }
 
+// The session's script is what `input` took, once it is `read`.
+SessionRead kept(bool read, SessionInput& input, Session& session) {
+  if (!read) return SessionRead::refused;
+  session.script = input.releaseScript();
+  return SessionRead::read;
+}
+
 }  // namespace
 
 std::string lineTooLong(std::size_t lineBytes) {
@@ -131,14 +138,12 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
     // refused at the byte after it, when that is not the line feed (in the first line, at that line's
     // end). Whichever comes first is said.
     const std::size_t nulAt = offsetOf(bytes, piece, '\0');
-    std::size_t returnAt = piece;
-    if (piece > 0 && text.size() > lineStart && text.back() == '\r') {
-      returnAt = 0;  // the last byte taken
-    } else if (piece > 1) {
-      const std::size_t at = offsetOf(bytes, piece - 1, '\r');
-      if (at < piece - 1) returnAt = at;
-    }
-    if (returnAt < piece && returnAt <= nulAt) {
+    std::size_t afterReturn = piece;  // the first byte after a carriage return that is not the line feed
+    if (piece > 0 && text.size() > lineStart && text.back() == '\r')
+      afterReturn = 0;  // the carriage return is the last byte taken
+    else if (piece > 1)
+      afterReturn = offsetOf(bytes, piece - 1, '\r') + 1;
+    if (afterReturn < piece && afterReturn <= nulAt) {
       if (!reader.atFirstLine()) return refuse(carriageReturnInLine(false));
       returnInFirstLine = true;
       firstLineBytes = text.size() - lineStart;
@@ -184,20 +189,15 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   if (!path) {
     session.name = "demo.session";
     SessionInput input(session.name);
-    if (!input.take(demoSession, std::strlen(demoSession)) || !input.finish()) {
-      error = input.error();
-      return SessionRead::refused;
-    }
-    session.script = input.releaseScript();
-    return SessionRead::read;
+    const bool read = input.take(demoSession, std::strlen(demoSession)) && input.finish();
+    if (!read) error = input.error();
+    return kept(read, input, session);
   }
 
   if (*path == "-") {
     session.name = "<stdin>";
     SessionInput input(session.name);
-    if (!readFile(stdin, "standard input", input, error)) return SessionRead::refused;
-    session.script = input.releaseScript();
-    return SessionRead::read;
+    return kept(readFile(stdin, "standard input", input, error), input, session);
   }
 
   session.name = *path;
@@ -216,9 +216,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   SessionInput input(session.name);
   const bool read = readFile(file, *path, input, error);
   std::fclose(file);
-  if (!read) return SessionRead::refused;
-  session.script = input.releaseScript();
-  return SessionRead::read;
+  return kept(read, input, session);
 }
 
 }  // namespace sim

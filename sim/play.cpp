@@ -90,7 +90,7 @@ int playSession(const std::string& script, const std::string& sourceName, const 
   ScriptReader reader(sourceName);
   std::optional<Action> action;
   std::string cannotHappen;  // the same lines, read the same way, were all good
-  forEachScriptLine(script, [&](const std::string& line) {
+  forEachScriptLine(script, [&](const std::string& line, bool) {
     if (!reader.readLine(line, action, cannotHappen)) return false;
     return !action || records.play(*action, flushEachAction);
   });

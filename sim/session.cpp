@@ -430,9 +430,8 @@ bool parseSession(const std::string& script, const std::string& sourceName, std:
   actions.clear();
   ScriptReader reader(sourceName);
   std::optional<Action> action;
-  const bool oneLine = script.find('\n') == std::string::npos;
-  const bool read = forEachScriptLine(script, [&](const std::string& line) {
-    if (!reader.readLine(line, action, error, oneLine)) return false;
+  const bool read = forEachScriptLine(script, [&](const std::string& line, bool lastLine) {
+    if (!reader.readLine(line, action, error, lastLine)) return false;
     if (action) actions.push_back(std::move(*action));
     return true;
   });

@@ -89,8 +89,9 @@ void trimScriptLine(std::string& line, bool firstLine);
 // What an editor on Windows may start a file with; no part of the first line, nor of its bound.
 inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-// Calls `visit` with each line of a whole script, trimmed as trimScriptLine trims it. Stops when
-// `visit` returns false; returns whether every line was visited.
+// Calls `visit(line, lastLine)` with each line of a whole script, trimmed as trimScriptLine trims it,
+// and whether the script's end ends it rather than a line feed. Stops when `visit` returns false;
+// returns whether every line was visited.
 template <typename Visit>
 bool forEachScriptLine(const std::string& script, Visit visit);
 
@@ -116,10 +117,11 @@ bool forEachScriptLine(const std::string& script, Visit visit) {
   std::string line;
   for (std::size_t at = 0; at <= script.size();) {
     std::size_t end = script.find('\n', at);
-    if (end == std::string::npos) end = script.size();
+    const bool lastLine = end == std::string::npos;
+    if (lastLine) end = script.size();
     line.assign(script, at, end - at);
     trimScriptLine(line, at == 0);
-    if (!visit(line)) return false;
+    if (!visit(line, lastLine)) return false;
     at = end + 1;
   }
   return true;

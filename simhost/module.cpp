@@ -13,6 +13,7 @@
 
 namespace {
 HMODULE loaded = nullptr;
+const char* const pluginFile = "Corvane.sf";
 
 bool sameDllName(const char* a, const char* b) { return _stricmp(a, b) == 0; }
 
@@ -118,8 +119,7 @@ bool loadPlugin(const std::string& path, std::string& error) {
   // The system loader runs the module's static initialisers and then its DllMain.
   loaded = LoadLibraryA(pathAsMeant(path).c_str());
   if (loaded == nullptr) {
-    const DWORD code = GetLastError();
-    error = systemMessage(code, path);
+    error = systemMessage(GetLastError(), path);
     return false;
   }
   if (!pointClockImportsAtHost(loaded, error)) {
@@ -141,14 +141,6 @@ void unloadPlugin() {
   reset();
 }
 
-}  // namespace simhost
-
-namespace {
-const char* const pluginFile = "Corvane.sf";
-}  // namespace
-
-namespace simhost {
-
 std::string folderOfThisProgram() {
   char self[MAX_PATH];
   const std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
@@ -165,6 +157,7 @@ std::string folderOfThisProgram() {
 namespace {
 using EntryPoint = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 void* loaded = nullptr;
+const char* const pluginFile = "Corvane.so";
 
 // The file a user means by `path`: dlopen looks for a name without a slash on the system's library
 // path, not in the current folder.
@@ -202,14 +195,6 @@ void unloadPlugin() {
   loaded = nullptr;
   reset();
 }
-
-}  // namespace simhost
-
-namespace {
-const char* const pluginFile = "Corvane.so";
-}  // namespace
-
-namespace simhost {
 
 std::string folderOfThisProgram() {
   char self[4096];
