@@ -126,7 +126,9 @@ if(NOT CORVANE_GAME_BUILD AND NOT CORVANE_HOST_LIBRARY STREQUAL "")
   message(NOTICE "CORVANE_HOST_LIBRARY is for the game build only: this build links the simulated host.")
 endif()
 
+# x86's calling conventions: the values taken, and the choices cmake-gui offers.
 set(_conventions __cdecl __stdcall __fastcall)
+set_property(CACHE CORVANE_HOST_CALLBACK_CONVENTION PROPERTY STRINGS "" ${_conventions})
 if(NOT CORVANE_HOST_CALLBACK_CONVENTION STREQUAL "" AND NOT CORVANE_HOST_CALLBACK_CONVENTION IN_LIST _conventions)
   list(JOIN _conventions ", " _conventions_text)
   message(FATAL_ERROR "CORVANE_HOST_CALLBACK_CONVENTION: \"${CORVANE_HOST_CALLBACK_CONVENTION}\" is not one "
