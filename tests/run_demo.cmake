@@ -9,15 +9,7 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/small_project.cmake)
 
 start_small_project(run-demo)
-file(WRITE ${repo}/CMakeLists.txt
-     "cmake_minimum_required(VERSION 3.20)\nproject(Demo LANGUAGES CXX)\n"
-     "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n"
-     "add_executable(corvane-sim main.cpp)\n")
-function(write_program greeting)
-  file(WRITE ${repo}/main.cpp
-       "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(\"${greeting}\");\n"
-       "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
-endfunction()
+file(APPEND ${repo}/CMakeLists.txt "add_executable(corvane-sim main.cpp)\n")
 
 set(failures "")
 set(first "run-demo: building build/ for the first time, a minute or two (its output goes to build/build.log)\n")
@@ -68,7 +60,7 @@ function(run_demo what want_status want_out want_err)
   endif()
 endfunction()
 
-write_program("demo")
+write_stand_in(${repo}/main.cpp "\"demo\"")
 run_demo("the first build" 0 "demo one two\n" "${first}" one two)
 set(log "")
 if(EXISTS ${repo}/build/build.log)
@@ -78,7 +70,7 @@ if(NOT log MATCHES "Building CXX object" OR NOT log MATCHES "Linking CXX executa
   string(APPEND failures "\n  the first build: build/build.log does not hold the build's output:\n${log}")
 endif()
 run_demo("nothing to build" 0 "demo\n" "")
-write_program("changed")
+write_stand_in(${repo}/main.cpp "\"changed\"")
 run_demo("a change" 0 "changed\n" "${again}")
 run_demo("nothing to build after the change" 0 "changed\n" "")
 file(WRITE ${repo}/main.cpp "int main() { return undeclared_name; }\n")

@@ -1,6 +1,7 @@
 # The start of a small project of its own, in WORK_DIR/repo, for one of this repository's top-level
-# commands: the command, the scripts it sources and CMakePresets.json, as they are here. The script
-# that includes this writes the project's CMakeLists.txt and sources.
+# commands: the command, the scripts it sources and CMakePresets.json, as they are here, and the head
+# of a CMakeLists.txt whose programs go to build/bin/. The script that includes this adds the
+# project's programs (stand-ins written by write_stand_in) to it.
 #
 #   include(small_project.cmake) after -DSOURCE_DIR=... -DWORK_DIR=..., then start_small_project(run-demo)
 cmake_minimum_required(VERSION 3.20)
@@ -18,4 +19,15 @@ macro(start_small_project command)
   file(MAKE_DIRECTORY ${repo}/scripts)
   file(COPY ${SOURCE_DIR}/${command} ${SOURCE_DIR}/CMakePresets.json DESTINATION ${repo})
   file(COPY ${SOURCE_DIR}/scripts/native-setup.sh ${SOURCE_DIR}/scripts/packages.sh DESTINATION ${repo}/scripts)
+  file(WRITE ${repo}/CMakeLists.txt
+       "cmake_minimum_required(VERSION 3.20)\nproject(Small LANGUAGES CXX)\n"
+       "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n")
 endmacro()
+
+# Writes FILE, the source of a stand-in program that prints WORD (a C string expression), then its
+# arguments, each after a space, and a line feed.
+function(write_stand_in file word)
+  file(WRITE ${file}
+       "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(${word});\n"
+       "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
+endfunction()
