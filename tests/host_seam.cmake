@@ -10,13 +10,8 @@
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
 #         [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P host_seam.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/sub_build.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/our_declarations.cmake)
-
-foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "host_seam.cmake needs -D${required}=...")
-  endif()
-endforeach()
 
 set(sdk ${WORK_DIR}/loader-sdk/include)
 set(render_sdk ${WORK_DIR}/render-sdk/include)
@@ -47,10 +42,7 @@ set(include_render "#include <render_sdk.h>\n")
 file(WRITE ${standin} "${include_render}")
 file(WRITE ${render_header} "#error \"${reached}\"\n")
 
-must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
-             -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-             "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
+must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} ${sub_build_settings}
              -C ${settings} -DCORVANE_HOST_HEADER=standin/loader.h)
 
 set(tests core_tests plugin_tests)
