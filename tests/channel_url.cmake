@@ -6,9 +6,7 @@
 #         -DDEFAULT_CHANNEL_URL=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P channel_url.cmake
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/sub_build.cmake)
-if(NOT DEFINED DEFAULT_CHANNEL_URL)
-  message(FATAL_ERROR "channel_url.cmake needs -DDEFAULT_CHANNEL_URL=...")
-endif()
+require_arguments(DEFAULT_CHANNEL_URL)
 
 set(address example.org/mychannel)
 set(build ${WORK_DIR}/build)

@@ -6,12 +6,8 @@
 #   include(small_project.cmake) after -DSOURCE_DIR=... -DWORK_DIR=..., then start_small_project(run-demo)
 cmake_minimum_required(VERSION 3.20)
 
-foreach(required SOURCE_DIR WORK_DIR)
-  if(NOT DEFINED ${required})
-    get_filename_component(_script "${CMAKE_SCRIPT_MODE_FILE}" NAME)
-    message(FATAL_ERROR "${_script} needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+require_arguments(SOURCE_DIR WORK_DIR)
 
 macro(start_small_project command)
   set(repo ${WORK_DIR}/repo)

@@ -4,12 +4,8 @@
 #
 #   include(sub_build.cmake) after -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 #                                  -DBUILD_TYPE=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
-foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
-  if(NOT DEFINED ${required})
-    get_filename_component(_script "${CMAKE_SCRIPT_MODE_FILE}" NAME)
-    message(FATAL_ERROR "${_script} needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+require_arguments(SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
 
 set(sub_build_settings
     -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
