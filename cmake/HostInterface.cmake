@@ -71,6 +71,8 @@ endif()
 # our names would silently be ours: the header itself, or any it includes, read here from the loader's
 # folders down. By name alone, whatever the case, as Windows finds files.
 set(_our_headers host.h platform.h corvane.h cp1251.h channel.h)
+# An #include line: its opening mark (1), which says where the search begins, and the name (2).
+set(_include_line "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
 set(_shadowed "")
 if(NOT _header_path STREQUAL "")
   get_filename_component(_name "${CORVANE_HOST_HEADER}" NAME)
@@ -84,9 +86,9 @@ if(NOT _header_path STREQUAL "")
     list(POP_FRONT _to_read _file)
     list(APPEND _read "${_file}")
     get_filename_component(_file_folder "${_file}" DIRECTORY)
-    file(STRINGS "${_file}" _lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+    file(STRINGS "${_file}" _lines REGEX "${_include_line}")
     foreach(_line IN LISTS _lines)
-      if(NOT _line MATCHES "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+      if(NOT _line MATCHES "${_include_line}")
         continue()
       endif()
       set(_included "${CMAKE_MATCH_2}")
@@ -126,7 +128,9 @@ if(NOT CORVANE_GAME_BUILD AND NOT CORVANE_HOST_LIBRARY STREQUAL "")
   message(NOTICE "CORVANE_HOST_LIBRARY is for the game build only: this build links the simulated host.")
 endif()
 
+# x86's calling conventions: the values taken, and the choices cmake-gui offers.
 set(_conventions __cdecl __stdcall __fastcall)
+set_property(CACHE CORVANE_HOST_CALLBACK_CONVENTION PROPERTY STRINGS "" ${_conventions})
 if(NOT CORVANE_HOST_CALLBACK_CONVENTION STREQUAL "" AND NOT CORVANE_HOST_CALLBACK_CONVENTION IN_LIST _conventions)
   list(JOIN _conventions ", " _conventions_text)
   message(FATAL_ERROR "CORVANE_HOST_CALLBACK_CONVENTION: \"${CORVANE_HOST_CALLBACK_CONVENTION}\" is not one "

@@ -5,20 +5,13 @@
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
 #         -DDEFAULT_CHANNEL_URL=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P channel_url.cmake
 cmake_minimum_required(VERSION 3.20)
-
-foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE DEFAULT_CHANNEL_URL)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "channel_url.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/sub_build.cmake)
+require_arguments(DEFAULT_CHANNEL_URL)
 
 set(address example.org/mychannel)
 set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
-set(settings -G ${GENERATOR} -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-             "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
-             -DBUILD_TESTING=OFF)
+set(settings ${sub_build_settings} -DBUILD_TESTING=OFF)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/empty ${settings} -DCORVANE_CHANNEL_URL=
                 OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)

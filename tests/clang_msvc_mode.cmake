@@ -19,6 +19,7 @@
 #         -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE=.../include/c++
 #         -DCXX_TARGET_INCLUDE=.../include/c++/i686-w64-mingw32 -P clang_msvc_mode.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/our_declarations.cmake)
 
 foreach(required SOURCE_DIR WORK_DIR CLANG CLANG_CL NM WINDOWS_INCLUDE CXX_INCLUDE CXX_TARGET_INCLUDE)
   if(NOT DEFINED ${required})
@@ -34,9 +35,7 @@ file(MAKE_DIRECTORY ${generated} ${loader_sdk})
 file(WRITE ${generated}/channel.h "#pragma once\n#define CORVANE_CHANNEL_URL \"example.com/channel\"\n")
 
 # The stand-in loader header: the lines between the marks in host.h, with the callbacks __stdcall.
-file(READ ${SOURCE_DIR}/plugin/host.h host_h)
-string(REGEX MATCH "\n#else  // our declarations[^\n]*\n(.*)\n#endif  // our declarations\n" _ "${host_h}")
-set(declarations "${CMAKE_MATCH_1}")
+read_our_declarations(${SOURCE_DIR}/plugin/host.h declarations)
 string(REGEX MATCHALL "CORVANE_HOST_CALLBACK\\*" callback_types "${declarations}")
 list(LENGTH callback_types callback_count)
 if(NOT callback_count EQUAL 3)

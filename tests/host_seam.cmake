@@ -10,12 +10,8 @@
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DBUILD_TYPE=...
 #         [-DCXX_FLAGS=... -DLINKER_FLAGS=...] -P host_seam.cmake
 cmake_minimum_required(VERSION 3.20)
-
-foreach(required SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "host_seam.cmake needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/sub_build.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/our_declarations.cmake)
 
 set(sdk ${WORK_DIR}/loader-sdk/include)
 set(render_sdk ${WORK_DIR}/render-sdk/include)
@@ -46,10 +42,7 @@ set(include_render "#include <render_sdk.h>\n")
 file(WRITE ${standin} "${include_render}")
 file(WRITE ${render_header} "#error \"${reached}\"\n")
 
-must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} -G ${GENERATOR}
-             -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
-             "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}"
-             "-DCMAKE_SHARED_LINKER_FLAGS=${LINKER_FLAGS}" "-DCMAKE_MODULE_LINKER_FLAGS=${LINKER_FLAGS}"
+must_succeed("configuring ${build}" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} ${sub_build_settings}
              -C ${settings} -DCORVANE_HOST_HEADER=standin/loader.h)
 
 set(tests core_tests plugin_tests)
@@ -58,27 +51,8 @@ if(status EQUAL 0 OR NOT output MATCHES "${reached}")
   message(FATAL_ERROR "The build did not read the header named by CORVANE_HOST_HEADER (${standin}):\n${output}")
 endif()
 
-# The copy: the lines between the marks in host.h, nothing added.
-file(READ ${SOURCE_DIR}/plugin/host.h host_h)
-set(first_mark "\n#else  // our declarations")
-set(last_mark "\n#endif  // our declarations\n")
-string(FIND "${host_h}" "${first_mark}" first)
-string(FIND "${host_h}" "${last_mark}" last)
-string(FIND "${host_h}" "${first_mark}" first_again REVERSE)
-string(FIND "${host_h}" "${last_mark}" last_again REVERSE)
-if(first EQUAL -1 OR last EQUAL -1 OR NOT first EQUAL first_again OR NOT last EQUAL last_again OR last LESS first)
-  message(FATAL_ERROR "plugin/host.h must hold its declarations between one \"${first_mark}\" line "
-                      "and one \"${last_mark}\" line")
-endif()
-math(EXPR first_line "${first} + 1")
-string(SUBSTRING "${host_h}" ${first_line} -1 from_first)
-string(FIND "${from_first}" "\n" first_line_length)
-math(EXPR begin "${first_line} + ${first_line_length} + 1")
-math(EXPR length "${last} + 1 - ${begin}")
-string(SUBSTRING "${host_h}" ${begin} ${length} declarations)
-if(NOT declarations MATCHES "class CORVANE_HOST_API SAMPFUNCS")
-  message(FATAL_ERROR "the text between the marks in plugin/host.h holds no declarations:\n${declarations}")
-endif()
+# The copy of our declarations.
+read_our_declarations(${SOURCE_DIR}/plugin/host.h declarations)
 file(WRITE ${render_header} "#pragma once\n")
 file(WRITE ${standin} "${include_render}${declarations}")
 

@@ -9,16 +9,12 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/small_project.cmake)
 
 start_small_project(run-bench)
-file(WRITE ${repo}/CMakeLists.txt
-     "cmake_minimum_required(VERSION 3.20)\nproject(Bench LANGUAGES CXX)\n"
-     "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n"
+file(APPEND ${repo}/CMakeLists.txt
      "foreach(name corvane_bench corvane_session_bench)\n"
      "  add_executable(\${name} bench.cpp)\n"
      "  target_compile_definitions(\${name} PRIVATE NAME=\"\${name}\")\n"
      "endforeach()\n")
-file(WRITE ${repo}/bench.cpp
-     "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(NAME);\n"
-     "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
+write_stand_in(${repo}/bench.cpp NAME)
 # The sources whose change makes the Windows build out of date, older than it to begin with.
 file(WRITE ${repo}/plugin/tally.cpp "")
 file(WRITE ${repo}/simhost/simhost.cpp "")
@@ -33,14 +29,8 @@ function(run_bench what want)
   execute_process(COMMAND ./run-bench --benchmark_min_time=0.01 WORKING_DIRECTORY ${repo} RESULT_VARIABLE status
                   OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(tail "${benches}${want}")
-  string(LENGTH "${tail}" tail_length)
-  string(LENGTH "${out}" out_length)
-  set(out_tail "")
-  if(out_length GREATER_EQUAL tail_length)
-    math(EXPR begin "${out_length} - ${tail_length}")
-    string(SUBSTRING "${out}" ${begin} -1 out_tail)
-  endif()
-  if(NOT status EQUAL 0 OR NOT out_tail STREQUAL tail)
+  begins_and_ends("${out}" "" "${tail}" out_has_tail)
+  if(NOT status EQUAL 0 OR NOT out_has_tail)
     string(APPEND failures "\n  ${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
                            "  but is\n\"${out}\"\n  its error: \"${err}\"")
     set(failures "${failures}" PARENT_SCOPE)

@@ -1,16 +1,13 @@
 # The start of a small project of its own, in WORK_DIR/repo, for one of this repository's top-level
-# commands: the command, the scripts it sources and CMakePresets.json, as they are here. The script
-# that includes this writes the project's CMakeLists.txt and sources.
+# commands: the command, the scripts it sources and CMakePresets.json, as they are here, and the head
+# of a CMakeLists.txt whose programs go to build/bin/. The script that includes this adds the
+# project's programs (stand-ins written by write_stand_in) to it.
 #
 #   include(small_project.cmake) after -DSOURCE_DIR=... -DWORK_DIR=..., then start_small_project(run-demo)
 cmake_minimum_required(VERSION 3.20)
 
-foreach(required SOURCE_DIR WORK_DIR)
-  if(NOT DEFINED ${required})
-    get_filename_component(_script "${CMAKE_SCRIPT_MODE_FILE}" NAME)
-    message(FATAL_ERROR "${_script} needs -D${required}=...")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+require_arguments(SOURCE_DIR WORK_DIR)
 
 macro(start_small_project command)
   set(repo ${WORK_DIR}/repo)
@@ -18,4 +15,34 @@ macro(start_small_project command)
   file(MAKE_DIRECTORY ${repo}/scripts)
   file(COPY ${SOURCE_DIR}/${command} ${SOURCE_DIR}/CMakePresets.json DESTINATION ${repo})
   file(COPY ${SOURCE_DIR}/scripts/native-setup.sh ${SOURCE_DIR}/scripts/packages.sh DESTINATION ${repo}/scripts)
+  file(WRITE ${repo}/CMakeLists.txt
+       "cmake_minimum_required(VERSION 3.20)\nproject(Small LANGUAGES CXX)\n"
+       "set(CMAKE_RUNTIME_OUTPUT_DIRECTORY \${CMAKE_BINARY_DIR}/bin)\n")
 endmacro()
+
+# Writes FILE, the source of a stand-in program that prints WORD (a C string expression), then its
+# arguments, each after a space, and a line feed.
+function(write_stand_in file word)
+  file(WRITE ${file}
+       "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(${word});\n"
+       "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
+endfunction()
+
+# Sets OUT to whether TEXT begins with HEAD and ends with TAIL, "" for either asking nothing.
+function(begins_and_ends text head tail out)
+  string(LENGTH "${text}" text_length)
+  string(LENGTH "${head}" head_length)
+  string(LENGTH "${tail}" tail_length)
+  set(text_head "")
+  set(text_tail "")
+  if(text_length GREATER_EQUAL head_length AND text_length GREATER_EQUAL tail_length)
+    string(SUBSTRING "${text}" 0 ${head_length} text_head)
+    math(EXPR tail_begin "${text_length} - ${tail_length}")
+    string(SUBSTRING "${text}" ${tail_begin} -1 text_tail)
+  endif()
+  if(text_head STREQUAL head AND text_tail STREQUAL tail)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()

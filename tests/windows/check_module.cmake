@@ -1,6 +1,6 @@
 # Checks the built plug-in module as the game's loader will meet it: a 32-bit PE DLL for i386 that
-# imports nothing but system DLLs and the host's, exports nothing, and whose entry point is the runtime's DLL start-up,
-# which runs the static initialisers and then our DllMain.
+# imports nothing but system DLLs and the host's, exports nothing, and whose entry point is the
+# runtime's DLL start-up, which runs the static initialisers and then our DllMain.
 #
 #   cmake -DMODULE=Corvane.sf -DOBJDUMP=i686-w64-mingw32-objdump -DNM=i686-w64-mingw32-nm
 #         -DHOST_DLL=corvane-simhost.dll [-DLINKED=linked/Corvane.sf -DOBJCOPY=...] -P check_module.cmake

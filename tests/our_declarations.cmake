@@ -1,0 +1,27 @@
+# Our declarations of the host's classes, of which the tests make stand-ins for the loader's header:
+# the lines between the marks in plugin/host.h, nothing added. Stops when the marks are not there once
+# each, or hold no declarations.
+#   include(our_declarations.cmake), then read_our_declarations(${SOURCE_DIR}/plugin/host.h OUT)
+function(read_our_declarations host_h_file out)
+  file(READ ${host_h_file} host_h)
+  set(first_mark "\n#else  // our declarations")
+  set(last_mark "\n#endif  // our declarations\n")
+  string(FIND "${host_h}" "${first_mark}" first)
+  string(FIND "${host_h}" "${last_mark}" last)
+  string(FIND "${host_h}" "${first_mark}" first_again REVERSE)
+  string(FIND "${host_h}" "${last_mark}" last_again REVERSE)
+  if(first EQUAL -1 OR last EQUAL -1 OR NOT first EQUAL first_again OR NOT last EQUAL last_again OR last LESS first)
+    message(FATAL_ERROR "plugin/host.h must hold its declarations between one \"${first_mark}\" line "
+                        "and one \"${last_mark}\" line")
+  endif()
+  math(EXPR first_line "${first} + 1")
+  string(SUBSTRING "${host_h}" ${first_line} -1 from_first)
+  string(FIND "${from_first}" "\n" first_line_length)
+  math(EXPR begin "${first_line} + ${first_line_length} + 1")
+  math(EXPR length "${last} + 1 - ${begin}")
+  string(SUBSTRING "${host_h}" ${begin} ${length} declarations)
+  if(NOT declarations MATCHES "class CORVANE_HOST_API SAMPFUNCS")
+    message(FATAL_ERROR "the text between the marks in plugin/host.h holds no declarations:\n${declarations}")
+  endif()
+  set(${out} "${declarations}" PARENT_SCOPE)
+endfunction()
