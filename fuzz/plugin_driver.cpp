@@ -70,8 +70,10 @@ std::string checkRealStartUp() {
 
   // The hook it registered is the intake: a death message reaches the books.
   simhost::setPlayer(1, "Starter", 0xFFFFFFFF);
-  if (differs.empty() && (!simhost::deliverRpc(deathMessageRpc, {1, 0, 1, 0, 0}, deathMessageBits) ||
-                          killBook.current.count[1] != 1))
+  const DeathMessagePayload message = writeDeathMessage(1, 1, 0);
+  if (differs.empty() &&
+      (!simhost::deliverRpc(deathMessageRpc, {message.begin(), message.end()}, deathMessageBits) ||
+       killBook.current.count[1] != 1))
     differs = "the start-up's hook did not count a death message";
 
   restoreLoadState();  // runs out the greeting thread

@@ -17,7 +17,7 @@ struct Step {
   enum class Kind { death, rpc, player, leave, local, type, frame, burst };
   Kind kind = Kind::death;
 
-  // death: the five bytes of a death message, as the network library writes it. rpc: any payload.
+  // death: the bytes of a death message, as the network library writes it. rpc: any payload.
   int32_t rpcId = 0;
   std::vector<uint8_t> payload;
   int bitLength = 0;  // 0 to 8 per payload byte

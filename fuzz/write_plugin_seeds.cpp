@@ -18,8 +18,9 @@ Step death(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
   Step step;
   step.kind = Step::Kind::death;
   step.rpcId = deathMessageRpc;
-  step.bitLength = fuzz::deathMessageBits;
-  step.payload = {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+  step.bitLength = deathMessageBits;
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
+  step.payload.assign(payload.begin(), payload.end());
   return step;
 }
 
@@ -102,6 +103,14 @@ Step burst(uint16_t killer, uint16_t victim, int rounds, std::string namePrefix)
   return step;
 }
 
+// Killer 258, victim 513, reason 47; and with a byte more.
+const std::vector<uint8_t> example(deathMessageExample.begin(), deathMessageExample.end());
+std::vector<uint8_t> exampleAnd(uint8_t more) {
+  std::vector<uint8_t> bytes = example;
+  bytes.push_back(more);
+  return bytes;
+}
+
 const std::string vasya = "\xC2\xE0\xF1\xFF_\xCF\xF3\xEF\xEA\xE8\xED";  // Вася_Пупкин in Windows-1251
 
 struct Seed {
@@ -124,10 +133,11 @@ const std::vector<Seed> seeds = {
     // Odd messages: IDs at and past 999, short payloads, another RPC, the README's wire example.
     {"wire",
      {player(999, "Last", red), player(258, "Alice", red), player(513, "Bob", green), death(999, 999),
-      death(1000, 2), death(2, 65535), rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40),
-      rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 39), rpc(55, {0x02, 0x01}, 16), rpc(55, {}, 0),
-      rpc(56, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40), rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f, 0xff}, 47),
-      rpc(-1, {0xff}, 8), command("Topkillers")}},
+      death(1000, 2), death(2, 65535), rpc(deathMessageRpc, example, deathMessageBits),
+      rpc(deathMessageRpc, example, deathMessageBits - 1), rpc(deathMessageRpc, {0x02, 0x01}, 16),
+      rpc(deathMessageRpc, {}, 0), rpc(deathMessageRpc + 1, example, deathMessageBits),
+      rpc(deathMessageRpc, exampleAnd(0xff), deathMessageBits + 7), rpc(-1, {0xff}, 8),
+      command("Topkillers")}},
     // Names: empty, longer than the slot, a printf format, colour braces, Windows-1251 bytes.
     {"names",
      {player(1, ""), player(2, "Abcdefghijklmnopqrstuvwxyz0123"), player(3, "%s%n%x%%"),

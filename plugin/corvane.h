@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host.h"
+#include "protocol.h"
 
 // Limits.
 constexpr int maxPlayers = 1000;  // the intake counts player IDs 0 to 999 only
@@ -17,7 +18,6 @@ constexpr int boardShownRows = 10;
 
 constexpr uint32_t noticeColor = 0xFFFF66FF;
 constexpr uint32_t greetingColor = 0xFFFFFFFF;
-constexpr int32_t deathMessageRpc = 55;
 
 // One player's tally, as a value: for reading a row out of a table.
 struct TallyRow {
@@ -60,12 +60,17 @@ struct TallyBook {
   BookIndex index;
 };
 
+// A death message's fields as read, each in a variable as wide as the wire's field (protocol.h).
 struct DeathMessage {
   int32_t rpcId;
   uint16_t killerId;
   uint16_t victimId;
   uint8_t reason;
 };
+static_assert(sizeof(DeathMessage::killerId) * 8 == deathMessageFieldBits[deathKiller] &&
+                  sizeof(DeathMessage::victimId) * 8 == deathMessageFieldBits[deathVictim] &&
+                  sizeof(DeathMessage::reason) * 8 == deathMessageFieldBits[deathReason],
+              "a death message's field read into a variable of another width");
 
 // Twenty ranked rows: ten from `current`, ten from `departed`. Rows 0 to 9 are shown.
 struct Board {

@@ -177,11 +177,16 @@ bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {
     message = DeathMessage{0, 0, 0, 0};
     return false;
   }
+  // The fields in the wire's order; each one's bytes land in memory order, as the server wrote them.
+  unsigned char* field[deathMessageFields] = {};
+  field[deathKiller] = reinterpret_cast<unsigned char*>(&message.killerId);
+  field[deathVictim] = reinterpret_cast<unsigned char*>(&message.victimId);
+  field[deathReason] = &message.reason;
   BitStream* stream = params->bitStream;
   stream->ResetReadPointer();
-  return stream->ReadBits(reinterpret_cast<unsigned char*>(&message.killerId), 16, true) &&
-         stream->ReadBits(reinterpret_cast<unsigned char*>(&message.victimId), 16, true) &&
-         stream->ReadBits(&message.reason, 8, true);
+  for (int at = 0; at < deathMessageFields; ++at)
+    if (!stream->ReadBits(field[at], deathMessageFieldBits[at], true)) return false;
+  return true;
 }
 
 bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params) {

@@ -7,6 +7,7 @@
 
 #include "channel.h"
 #include "cp1251.h"
+#include "protocol.h"
 #include "simhost.h"
 
 #if defined(_WIN32)
@@ -34,8 +35,13 @@ const std::string deathsSoFar = "\xD1\xEC\xE5\xF0\xF2\xE5\xE9 - ";  // Смер�
 const std::string greeting1 = "{FFFFFF}Corvane by{FF66FF} Irdelo {FFFFFF}loaded.";
 const std::string greeting2 = "{FFFFFF}Youtube - {FF66FF}" CORVANE_CHANNEL_URL;
 
-std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim) {
-  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), 0};
+// Killer 258, victim 513, reason 47.
+const std::vector<uint8_t> examplePayload(deathMessageExample.begin(), deathMessageExample.end());
+
+// The server reports that `killer` killed `victim`.
+bool deliverDeath(uint16_t killer, uint16_t victim) {
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, 0);
+  return simhost::deliverRpc(deathMessageRpc, {payload.begin(), payload.end()}, deathMessageBits);
 }
 
 class LoadedPlugin : public ::testing::Test {
@@ -150,10 +156,10 @@ TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {
   simhost::setPlayer(1, "Alice", 0xFFAA0000);
   simhost::setLocalPlayer(1);
   EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  deliverDeath(1, 2);
   EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0") << "nothing is counted while off";
   EXPECT_EQ(typeForOneNotice("/Tk"), countingOn);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  deliverDeath(1, 2);
   EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
 }
 
@@ -168,8 +174,8 @@ TEST_F(LoadedPlugin, ABoardRequestSwitchesCountingBackOnSilently) {
 TEST_F(LoadedPlugin, CommandsAnswerTheSameWhateverFollowsTheirName) {
   startUp();
   simhost::setLocalPlayer(3);
-  for (int i = 0; i < 12; ++i) simhost::deliverRpc(55, deathPayload(3, 4), 40);
-  simhost::deliverRpc(55, deathPayload(4, 3), 40);
+  for (int i = 0; i < 12; ++i) deliverDeath(3, 4);
+  deliverDeath(4, 3);
   struct Case {
     const char* typed;
     std::string answer;
@@ -189,7 +195,7 @@ TEST_F(LoadedPlugin, OwnCountsStartAtZeroAndSurviveClearrr) {
   EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
   EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "0");
   simhost::setLocalPlayer(7);
-  simhost::deliverRpc(55, deathPayload(7, 7), 40);
+  deliverDeath(7, 7);
   simhost::typeLine("/Clearrr");
   EXPECT_TRUE(newChat().empty()) << "Clearrr prints nothing";
   EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
@@ -199,19 +205,19 @@ TEST_F(LoadedPlugin, OwnCountsStartAtZeroAndSurviveClearrr) {
 TEST_F(LoadedPlugin, TheHookLetsEveryRpcThrough) {
   startUp();
   simhost::setPlayer(258, "Alice", 0xFF00FF00);
-  EXPECT_TRUE(simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
-  EXPECT_TRUE(simhost::deliverRpc(55, {0x02}, 8)) << "short";
-  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1000, 1), 40)) << "out of range";
+  EXPECT_TRUE(simhost::deliverRpc(deathMessageRpc, examplePayload, deathMessageBits));
+  EXPECT_TRUE(simhost::deliverRpc(deathMessageRpc, {0x02}, 8)) << "short";
+  EXPECT_TRUE(deliverDeath(1000, 1)) << "out of range";
   EXPECT_TRUE(simhost::deliverRpc(25, {0xFF}, 8)) << "another RPC";
   simhost::typeLine("/Tk");
-  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1, 2), 40)) << "counting off";
+  EXPECT_TRUE(deliverDeath(1, 2)) << "counting off";
 }
 
 TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
   startUp();
   simhost::setPlayer(258, "Alice", 0xFF00FF00);
   simhost::setPlayer(513, "Bob", 0xFF0000FF);
-  simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40);  // killer 258, victim 513, reason 47
+  simhost::deliverRpc(deathMessageRpc, examplePayload, deathMessageBits);
   simhost::typeLine("/Topkillers");
   simhost::typeLine("/Topdeaths");
   const std::vector<HostEvent> dialogs = simhost::eventsOf(Kind::dialog);
@@ -245,7 +251,7 @@ TEST_F(LoadedPlugin, AStartedModuleStaysLoadedAfterTheHostLetsGo) {
 TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   simhost::setLocalPlayer(1);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
+  deliverDeath(1, 2);
   EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
   simhost::unloadPlugin();
   std::string error;

@@ -563,11 +563,11 @@ TEST_F(Intake, PassesOverMessagesItMustNotCount) {
     int32_t countingAfter;
   };
   const std::vector<Case> cases = {
-      {"counting switched off", deathMessageRpc, deathPayload(1, 2), 40, 0, 0},
-      {"a hold or any other value than 1", deathMessageRpc, deathPayload(1, 2), 40, 7, 7},
-      {"another RPC", 56, deathPayload(1, 2), 40, 1, 1},
-      {"a payload one bit short", deathMessageRpc, deathPayload(1, 2), 39, 1, 1},
-      {"a payload with only the killer", deathMessageRpc, {1, 0}, 16, 1, 1},
+      {"counting switched off", deathMessageRpc, deathPayload(1, 2), deathMessageBits, 0, 0},
+      {"a hold or any other value than 1", deathMessageRpc, deathPayload(1, 2), deathMessageBits, 7, 7},
+      {"another RPC", deathMessageRpc + 1, deathPayload(1, 2), deathMessageBits, 1, 1},
+      {"a payload one bit short", deathMessageRpc, deathPayload(1, 2), deathMessageBits - 1, 1, 1},
+      {"a payload with only the killer", deathMessageRpc, {1, 0}, deathMessageFieldBits[deathKiller], 1, 1},
       {"an empty payload", deathMessageRpc, {}, 0, 1, 1},
   };
   for (const Case& c : cases) {
@@ -585,15 +585,15 @@ TEST_F(Intake, PassesOverMessagesItMustNotCount) {
 
 TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
   // killer 258, victim 513, reason 47
+  const std::vector<uint8_t> payload(deathMessageExample.begin(), deathMessageExample.end());
   simhost::setPlayer(258, "Alice", red);
   simhost::setPlayer(513, "Bob", green);
-  ASSERT_TRUE(deliver(deathMessageRpc, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
+  ASSERT_TRUE(deliver(deathMessageRpc, payload, deathMessageBits));
 
   EXPECT_EQ(killBook.current.count[258], 1);
   EXPECT_EQ(deathBook.current.count[513], 1);
 
-  const std::vector<uint8_t> payload = {0x02, 0x01, 0x01, 0x02, 0x2f};
-  BitStream stream(payload.data(), 40);
+  BitStream stream(payload.data(), deathMessageBits);
   stRakNetHookParams params{&stream, deathMessageRpc};
   DeathMessage message{deathMessageRpc, 0, 0, 0};
   ASSERT_TRUE(readDeathMessage(&params, message));
@@ -606,12 +606,12 @@ TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
 // its end.
 TEST_F(Intake, ReadsThePayloadFromItsFirstBitWhateverWasReadBefore) {
   const std::vector<uint8_t> payload = deathPayload(258, 513, 47);
-  for (int readBefore : {3, 16, 40}) {
+  for (int readBefore : {3, deathMessageFieldBits[deathKiller], deathMessageBits}) {
     restoreLoadState();
     simhost::setPlayer(258, "Alice", red);
     simhost::setPlayer(513, "Bob", green);
-    BitStream stream(payload.data(), 40);
-    unsigned char skipped[5];
+    BitStream stream(payload.data(), deathMessageBits);
+    unsigned char skipped[deathMessageBytes];
     ASSERT_TRUE(stream.ReadBits(skipped, readBefore, true));
     stRakNetHookParams params{&stream, deathMessageRpc};
 
@@ -624,8 +624,8 @@ TEST_F(Intake, ReadsThePayloadFromItsFirstBitWhateverWasReadBefore) {
 
 TEST_F(Intake, TheReaderLeavesAnotherRpcUnreadAndZeroesTheRecord) {
   std::vector<uint8_t> payload = deathPayload(3, 4, 9);
-  BitStream stream(payload.data(), 40);
-  stRakNetHookParams params{&stream, 56};
+  BitStream stream(payload.data(), deathMessageBits);
+  stRakNetHookParams params{&stream, deathMessageRpc + 1};
   DeathMessage message{deathMessageRpc, 1, 2, 3};
   EXPECT_FALSE(readDeathMessage(&params, message));
   EXPECT_EQ(message.rpcId, 0);
