@@ -1,7 +1,7 @@
 // What the plug-in agrees on with the server and with the player: the server's death message as it
-// comes over the wire.
-// Constants alone, with no host declarations: the session player, the tests, the fuzz targets and the
-// benchmark include this header to send and type what the plug-in reads.
+// comes over the wire, and the chat commands the player types. Constants alone, with no host declarations:
+// the session player, the tests, the fuzz targets and the benchmark include this header to send and type what
+// the plug-in reads.
 #pragma once
 
 #include <array>
@@ -62,3 +62,19 @@ static_assert(deathMessageExample[0] == 0x02 && deathMessageExample[1] == 0x01 &
                   deathMessageExample[2] == 0x01 && deathMessageExample[3] == 0x02 &&
                   deathMessageExample[4] == 0x2F,
               "the death message's bytes");
+
+// The player's chat commands, in the order the plug-in registers them; the host matches what the
+// player types whatever its letter case.
+enum ChatCommandId {
+  commandTk,
+  commandClearrr,
+  commandTopkillers,
+  commandTopdeaths,
+  commandMykills,
+  commandMydeaths,
+  chatCommands
+};
+constexpr const char* chatCommandNames[] = {"Tk",        "Clearrr", "Topkillers",
+                                            "Topdeaths", "Mykills", "Mydeaths"};
+static_assert(sizeof chatCommandNames / sizeof chatCommandNames[0] == chatCommands,
+              "a name for each command");

@@ -275,14 +275,14 @@ std::string shownText(const Board& board) {
 }
 
 struct BoardCommand {
-  const char* name;
+  ChatCommandId command;
   ChatCommandHandler handler;
 };
-const BoardCommand boardCommands[] = {{"Topkillers", cmdTopKillers}, {"Topdeaths", cmdTopDeaths}};
+const BoardCommand boardCommands[] = {{commandTopkillers, cmdTopKillers}, {commandTopdeaths, cmdTopDeaths}};
 
 TEST_F(BoardTest, EitherCommandShowsListDialog729WithCaptionAndBlankButtons) {
   for (const BoardCommand& command : boardCommands) {
-    SCOPED_TRACE(command.name);
+    SCOPED_TRACE(chatCommandNames[command.command]);
     simhost::reset();
     command.handler("");
     const simhost::HostEvent dialog = onlyDialog();
@@ -418,7 +418,7 @@ TEST_F(BoardTest, RepeatedRequestShowsTheSameText) {
   maker.fill(killBook);
   maker.fill(deathBook);
   for (const BoardCommand& command : boardCommands) {
-    SCOPED_TRACE(command.name);
+    SCOPED_TRACE(chatCommandNames[command.command]);
     simhost::reset();
     command.handler("");
     command.handler("");

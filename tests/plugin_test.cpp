@@ -2,6 +2,8 @@
 // loads it, and is reached only through the simulated host.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,16 @@ const std::string greeting2 = "{FFFFFF}Youtube - {FF66FF}" CORVANE_CHANNEL_URL;
 
 // Killer 258, victim 513, reason 47.
 const std::vector<uint8_t> examplePayload(deathMessageExample.begin(), deathMessageExample.end());
+
+// What the player types for a command: a slash and its name, in the case the plug-in registers it.
+std::string typed(ChatCommandId command) { return std::string("/") + chatCommandNames[command]; }
+
+std::string inCase(std::string line, bool upper) {
+  for (char& c : line)
+    c = char(upper ? std::toupper(static_cast<unsigned char>(c))
+                   : std::tolower(static_cast<unsigned char>(c)));
+  return line;
+}
 
 // The server reports that `killer` killed `victim`.
 bool deliverDeath(uint16_t killer, uint16_t victim) {
@@ -127,8 +139,7 @@ TEST_F(LoadedPlugin, StartUpHooksThenRegistersTheSixCommandsInOrderOnce) {
     EXPECT_EQ(all[i].kind, Kind::command);
     registered.push_back(all[i].text);
   }
-  EXPECT_EQ(registered,
-            (std::vector<std::string>{"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"}));
+  EXPECT_EQ(registered, std::vector<std::string>(std::begin(chatCommandNames), std::end(chatCommandNames)));
 }
 
 // On Windows too: the loader points the module's Sleep and thread start at the host's clock before
@@ -155,20 +166,20 @@ TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {
   startUp();
   simhost::setPlayer(1, "Alice", 0xFFAA0000);
   simhost::setLocalPlayer(1);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
   deliverDeath(1, 2);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0") << "nothing is counted while off";
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOn);
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0") << "nothing is counted while off";
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOn);
   deliverDeath(1, 2);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "1");
 }
 
 TEST_F(LoadedPlugin, ABoardRequestSwitchesCountingBackOnSilently) {
   startUp();
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  simhost::typeLine("/Topkillers");
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
+  simhost::typeLine(typed(commandTopkillers));
   EXPECT_TRUE(newChat().empty());
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
 }
 
 TEST_F(LoadedPlugin, CommandsAnswerTheSameWhateverFollowsTheirName) {
@@ -177,29 +188,29 @@ TEST_F(LoadedPlugin, CommandsAnswerTheSameWhateverFollowsTheirName) {
   for (int i = 0; i < 12; ++i) deliverDeath(3, 4);
   deliverDeath(4, 3);
   struct Case {
-    const char* typed;
+    std::string line;
     std::string answer;
   };
-  const Case cases[] = {{"/Mykills", killsSoFar + "12"},
-                        {"/Mykills 5 and more", killsSoFar + "12"},
-                        {"/mykills", killsSoFar + "12"},
-                        {"/Mydeaths", deathsSoFar + "1"},
-                        {"/MYDEATHS %s %n", deathsSoFar + "1"},
-                        {"/Tk anything", countingOff},
-                        {"/Tk", countingOn}};
-  for (const Case& c : cases) EXPECT_EQ(typeForOneNotice(c.typed), c.answer) << c.typed;
+  const Case cases[] = {{typed(commandMykills), killsSoFar + "12"},
+                        {typed(commandMykills) + " 5 and more", killsSoFar + "12"},
+                        {inCase(typed(commandMykills), false), killsSoFar + "12"},
+                        {typed(commandMydeaths), deathsSoFar + "1"},
+                        {inCase(typed(commandMydeaths), true) + " %s %n", deathsSoFar + "1"},
+                        {typed(commandTk) + " anything", countingOff},
+                        {typed(commandTk), countingOn}};
+  for (const Case& c : cases) EXPECT_EQ(typeForOneNotice(c.line), c.answer) << c.line;
 }
 
 TEST_F(LoadedPlugin, OwnCountsStartAtZeroAndSurviveClearrr) {
   startUp();
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
-  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandMydeaths)), deathsSoFar + "0");
   simhost::setLocalPlayer(7);
   deliverDeath(7, 7);
-  simhost::typeLine("/Clearrr");
+  simhost::typeLine(typed(commandClearrr));
   EXPECT_TRUE(newChat().empty()) << "Clearrr prints nothing";
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
-  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandMydeaths)), deathsSoFar + "1");
 }
 
 TEST_F(LoadedPlugin, TheHookLetsEveryRpcThrough) {
@@ -209,7 +220,7 @@ TEST_F(LoadedPlugin, TheHookLetsEveryRpcThrough) {
   EXPECT_TRUE(simhost::deliverRpc(deathMessageRpc, {0x02}, 8)) << "short";
   EXPECT_TRUE(deliverDeath(1000, 1)) << "out of range";
   EXPECT_TRUE(simhost::deliverRpc(25, {0xFF}, 8)) << "another RPC";
-  simhost::typeLine("/Tk");
+  simhost::typeLine(typed(commandTk));
   EXPECT_TRUE(deliverDeath(1, 2)) << "counting off";
 }
 
@@ -218,8 +229,8 @@ TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
   simhost::setPlayer(258, "Alice", 0xFF00FF00);
   simhost::setPlayer(513, "Bob", 0xFF0000FF);
   simhost::deliverRpc(deathMessageRpc, examplePayload, deathMessageBits);
-  simhost::typeLine("/Topkillers");
-  simhost::typeLine("/Topdeaths");
+  simhost::typeLine(typed(commandTopkillers));
+  simhost::typeLine(typed(commandTopdeaths));
   const std::vector<HostEvent> dialogs = simhost::eventsOf(Kind::dialog);
   ASSERT_EQ(dialogs.size(), 2u);
   const std::string kills = cp1251::fromUtf8("{00ff00}Alice {FFFFFF}Убил 1 человек    \n").c_str();
@@ -252,7 +263,7 @@ TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   simhost::setLocalPlayer(1);
   deliverDeath(1, 2);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
   simhost::unloadPlugin();
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
@@ -260,8 +271,8 @@ TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   EXPECT_EQ(simhost::eventsOf(Kind::command).size(), 6u) << "start-up runs again";
   simhost::setLocalPlayer(1);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0");
 }
 
 // The module's DllMain is reached by name, to call it as the system would.
