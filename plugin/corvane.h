@@ -8,10 +8,9 @@
 #include "host.h"
 #include "protocol.h"
 
-// Limits.
-constexpr int maxPlayers = 1000;  // the intake counts player IDs 0 to 999 only
-constexpr int tableRows = 1024;   // rows 1000 to 1023 exist and stay empty
-constexpr int nameLength = 24;    // the client's longest player name
+// Limits; the server's, maxPlayers and nameLength, are in protocol.h.
+constexpr int tableRows = 1024;  // rows 1000 to 1023 exist and stay empty
+static_assert(tableRows >= maxPlayers, "a row for every player ID");
 constexpr int nameSlotSize = nameLength + 1;
 constexpr int boardRows = 20;  // ten from each table of a book
 constexpr int boardShownRows = 10;

@@ -1,12 +1,16 @@
-// What the plug-in agrees on with the server and with the player: the server's death message as it
-// comes over the wire, and the chat commands the player types. Constants alone, with no host declarations:
-// the session player, the tests, the fuzz targets and the benchmark include this header to send and type what
-// the plug-in reads.
+// What the plug-in agrees on with the server and the player: the server's players, its death message
+// as it comes over the wire, and the chat commands the player types. Constants alone, without the
+// host's declarations, so that the session player, the tests, the fuzz targets and the benchmark send
+// and type what the plug-in reads.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+// The server's players.
+constexpr int maxPlayers = 1000;  // IDs 0 to 999; the intake counts no others
+constexpr int nameLength = 24;    // the client's longest player name
 
 // RPC 55, the server's death message: its fields in the order they are sent, each as wide as said.
 constexpr int32_t deathMessageRpc = 55;
@@ -28,6 +32,15 @@ constexpr bool everyFieldIsWholeBytes() {
   return true;
 }
 static_assert(everyFieldIsWholeBytes(), "a field's bytes are written in memory order");
+
+// The largest value a field can carry. A player ID on the wire may be past the server's: the intake
+// passes such a message over.
+constexpr uint32_t deathMessageFieldMax(DeathMessageField field) {
+  return (uint32_t(1) << deathMessageFieldBits[field]) - 1;
+}
+static_assert(deathMessageFieldMax(deathKiller) >= uint32_t(maxPlayers - 1) &&
+                  deathMessageFieldMax(deathVictim) >= uint32_t(maxPlayers - 1),
+              "every player ID fits in the field");
 
 // Every field is whole bytes, which the network library writes in memory order: on the little-endian
 // client an ID goes low byte first. The plug-in reads each field into its own variable of that width.

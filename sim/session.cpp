@@ -11,8 +11,8 @@ namespace sim {
 namespace {
 
 constexpr uint32_t clockLimitMs = 0xFFFFFFFF;  // the host's clock is 32 bits of milliseconds
-constexpr int64_t maxPlayerId = 0xFFFF;
-constexpr int64_t maxReason = 0xFF;
+constexpr int64_t maxPlayerId = deathMessageFieldMax(deathKiller);  // the IDs the wire carries
+constexpr int64_t maxReason = deathMessageFieldMax(deathReason);
 constexpr int64_t maxRpcId = 0x7FFFFFFF;
 constexpr int bitsPerByte = 8;
 
