@@ -135,18 +135,12 @@ void boardLiteral(benchmark::State& state, BookMaker makeBook) {
 // The literal intake, after its reading and its local counters (both ways do those alike): the
 // give-back pass over all 1024 rows of both departed tables with a byte-wise compare each, then the
 // retire at each ID, then the count.
-void literalEmpty(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
-
 void literalGiveBack(TallyBook& book, int id, int row) {
-  literalEmpty(book.current, id);
+  emptyRow(book.current, id);
   book.current.count[id] = book.departed.count[row];
   book.current.color[id] = book.departed.color[row];
   std::strcpy(book.current.name[id], book.departed.name[row]);
-  literalEmpty(book.departed, row);
+  emptyRow(book.departed, row);
 }
 
 void literalRetire(TallyBook& book, int id, const char* name, uint32_t color) {
@@ -157,7 +151,7 @@ void literalRetire(TallyBook& book, int id, const char* name, uint32_t color) {
     book.departed.color[id] = current.color[id];
     std::memset(book.departed.name[id], 0, nameSlotSize);
     std::strcpy(book.departed.name[id], current.name[id]);
-    literalEmpty(current, id);
+    emptyRow(current, id);
   }
   current.color[id] = color;
   std::strcpy(current.name[id], name);

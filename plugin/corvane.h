@@ -116,6 +116,7 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
 int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);
+void emptyRow(TallyTable& table, int row);  // as TallyTable says an empty row is
 void CORVANE_HOST_CALLBACK cmdClear(std::string);
 
 // board.cpp. Each board is rewritten whole by each build of its book; zero at load. The texts are

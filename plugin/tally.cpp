@@ -21,12 +21,6 @@ void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
 
 bool sameName(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-void emptyRow(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
-
 void moveRow(TallyTable& from, int fromRow, TallyTable& to, int toRow) {
   to.count[toRow] = from.count[fromRow];
   to.color[toRow] = from.color[fromRow];
@@ -132,6 +126,12 @@ void retire(TallyBook& book, int id) {
 }  // namespace
 
 int indexHomeSlot(const char* name) { return int(nameHash(name) & indexMask); }
+
+void emptyRow(TallyTable& table, int row) {
+  table.count[row] = 0;
+  table.color[row] = 0;
+  std::memset(table.name[row], 0, nameSlotSize);
+}
 
 // One counted message names `id` in this book's role. The player's row elsewhere in the book joins the
 // player's row, and a row at `id` that belongs to somebody else is set aside, so no tally is lost while

@@ -259,12 +259,6 @@ void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
   if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
 }
 
-void emptyRow(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
-
 int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
   if (departed.count[id] == 0) return id;
   for (int row = 0; row < maxPlayers; ++row)
