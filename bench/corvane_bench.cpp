@@ -1,6 +1,6 @@
-// What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and the
-// literal way of the design beside it, in the same run and on the same input, and the summary at the
-// end prints the two and their ratio. The literal ways live here only; the plug-in never had them.
+// What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and, in the
+// same run and on the same input, a plain way of the same work: for a board, the model the board tests
+// check it against (tests/ranking_model.h); the summary at the end prints the two and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "book_index.h"
 #include "collector.h"
 #include "corvane.h"
+#include "ranking_model.h"
 #include "simhost.h"
 
 namespace {
@@ -37,54 +38,7 @@ void putRow(TallyTable& table, int row, int32_t count, uint32_t color, const std
 
 // ---- A board request ----
 
-// The literal build: zeroed scratch copies of both tables, each ranked by 1024 full passes of
-// neighbour exchanges that copy names as strings through a temporary slot, the two top tens put
-// together, and the twenty ranked by 20 passes.
-template <int Rows>
-void literalExchangeSort(int32_t* count, uint32_t* color, char (*name)[nameSlotSize], int passes) {
-  for (int pass = 0; pass < passes; ++pass)
-    for (int k = 0; k < Rows - 1; ++k)
-      if (count[k + 1] > count[k]) {
-        std::swap(count[k], count[k + 1]);
-        std::swap(color[k], color[k + 1]);
-        char temporary[nameSlotSize];
-        std::strcpy(temporary, name[k]);
-        std::strcpy(name[k], name[k + 1]);
-        std::strcpy(name[k + 1], temporary);
-      }
-}
-
-void literalBuildBoard(const TallyBook& book, TallyBook& scratch, Board& board) {
-  countingOn = 0;
-  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.current.name[slot], 0, nameSlotSize);
-  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.departed.name[slot], 0, nameSlotSize);
-  std::memset(board.name, 0, sizeof board.name);
-  std::memset(board.color, 0, sizeof board.color);
-  std::memset(board.count, 0, sizeof board.count);
-  std::memcpy(scratch.departed.color, book.departed.color, sizeof book.departed.color);
-  std::memcpy(scratch.current.color, book.current.color, sizeof book.current.color);
-  std::memcpy(scratch.departed.count, book.departed.count, sizeof book.departed.count);
-  std::memcpy(scratch.current.count, book.current.count, sizeof book.current.count);
-  for (int slot = 0; slot < tableRows; ++slot) {
-    std::strcpy(scratch.current.name[slot], book.current.name[slot]);
-    std::strcpy(scratch.departed.name[slot], book.departed.name[slot]);
-  }
-  for (TallyTable* table : {&scratch.current, &scratch.departed})
-    literalExchangeSort<tableRows>(table->count, table->color, table->name, tableRows);
-  for (int row = 0; row < boardShownRows; ++row) {
-    const TallyTable* from[] = {&scratch.current, &scratch.departed};
-    for (int half = 0; half < 2; ++half) {
-      const int at = half * boardShownRows + row;
-      board.color[at] = from[half]->color[row];
-      board.count[at] = from[half]->count[row];
-      std::strcpy(board.name[at], from[half]->name[row]);
-    }
-  }
-  literalExchangeSort<boardRows>(board.count, board.color, board.name, boardRows);
-  countingOn = 1;
-}
-
-// Every row 0 to 999 of both tables taken, counts rising with the ID, so that the literal sort reverses
+// Every row 0 to 999 of both tables taken, counts rising with the ID, so that the exchange sort reverses
 // each table whole.
 std::unique_ptr<TallyBook> fullRisingBook() {
   auto book = std::make_unique<TallyBook>();
@@ -120,12 +74,13 @@ void boardOurs(benchmark::State& state, BookMaker makeBook) {
   }
 }
 
+// The board tests' model: each table copied and ranked whole by 1024 passes of neighbour exchanges.
 void boardLiteral(benchmark::State& state, BookMaker makeBook) {
   const auto book = makeBook();
   auto scratch = std::make_unique<TallyBook>();
   auto board = std::make_unique<Board>();
   for (auto _ : state) {
-    literalBuildBoard(*book, *scratch, *board);
+    model::rankBoard(*book, *scratch, *board);
     benchmark::DoNotOptimize(board->count[0]);
   }
 }
