@@ -1,6 +1,7 @@
 // What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and, in the
-// same run and on the same input, a plain way of the same work: for a board, the model the board tests
-// check it against (tests/ranking_model.h); the summary at the end prints the two and their ratio.
+// same run and on the same input, the plain way of the same rule that the tests check it against
+// (tests/ranking_model.h, tests/scanning_intake.h); the summary at the end prints the two and their
+// ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "collector.h"
 #include "corvane.h"
 #include "ranking_model.h"
+#include "scanning_intake.h"
 #include "simhost.h"
 
 namespace {
@@ -87,47 +89,17 @@ void boardLiteral(benchmark::State& state, BookMaker makeBook) {
 
 // ---- One counted death message ----
 
-// The literal intake, after its reading and its local counters (both ways do those alike): the
-// give-back pass over all 1024 rows of both departed tables with a byte-wise compare each, then the
-// retire at each ID, then the count.
-void literalGiveBack(TallyBook& book, int id, int row) {
-  emptyRow(book.current, id);
-  book.current.count[id] = book.departed.count[row];
-  book.current.color[id] = book.departed.color[row];
-  std::strcpy(book.current.name[id], book.departed.name[row]);
-  emptyRow(book.departed, row);
-}
-
-void literalRetire(TallyBook& book, int id, const char* name, uint32_t color) {
-  TallyTable& current = book.current;
-  if (std::strcmp(current.name[id], name) == 0) return;
-  if (current.count[id] > 0) {
-    book.departed.count[id] = current.count[id];
-    book.departed.color[id] = current.color[id];
-    std::memset(book.departed.name[id], 0, nameSlotSize);
-    std::strcpy(book.departed.name[id], current.name[id]);
-    emptyRow(current, id);
-  }
-  current.color[id] = color;
-  std::strcpy(current.name[id], name);
-}
-
-void literalCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName,
-                  uint16_t victim, const char* victimName) {
-  for (int row = 0; row < tableRows; ++row) {
-    if (std::strcmp(killerName, kills.departed.name[row]) == 0) literalGiveBack(kills, killer, row);
-    if (std::strcmp(victimName, deaths.departed.name[row]) == 0) literalGiveBack(deaths, victim, row);
-  }
-  literalRetire(kills, killer, killerName, someColor);
-  literalRetire(deaths, victim, victimName, someColor);
-  if (std::strcmp(kills.current.name[killer], killerName) == 0) ++kills.current.count[killer];
-  if (std::strcmp(deaths.current.name[victim], victimName) == 0) ++deaths.current.count[victim];
-}
-
 void oursCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName, uint16_t victim,
                const char* victimName) {
   countInBook(kills, killer, killerName, someColor);
   countInBook(deaths, victim, victimName, someColor);
+}
+
+// The tally tests' scanning intake: a pass over both tables of a book for the player's rows.
+void scanningCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName,
+                   uint16_t victim, const char* victimName) {
+  scanning::countInBook(kills, killer, killerName, someColor);
+  scanning::countInBook(deaths, victim, victimName, someColor);
 }
 
 using Counter = void (*)(TallyBook&, TallyBook&, uint16_t, const char*, uint16_t, const char*);
@@ -272,9 +244,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("board/typical/literal", boardLiteral, typicalBook)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("message/worst/ours", messageWorst, oursCount);
-  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, literalCount);
+  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, scanningCount);
   benchmark::RegisterBenchmark("message/typical/ours", messageTypical, oursCount);
-  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, literalCount);
+  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, scanningCount);
   benchmark::RegisterBenchmark("frame/onHostFrame", frameCalls, onHostFrame);
   benchmark::RegisterBenchmark("frame/empty", frameCalls, emptyFrame);
 
