@@ -34,8 +34,7 @@ std::string longName(int number) {
 void putRow(TallyTable& table, int row, int32_t count, uint32_t color, const std::string& name) {
   table.count[row] = count;
   table.color[row] = color;
-  std::memset(table.name[row], 0, nameSlotSize);
-  std::strncpy(table.name[row], name.c_str(), nameLength);
+  takeHostName(table.name[row], name.c_str());
 }
 
 // ---- A board request ----

@@ -113,6 +113,9 @@ extern int32_t countingOn;   // 1 at load: on. Anything else is off, the holds o
 bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
+// The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
+// slot is zero.
+void takeHostName(char (&slot)[nameSlotSize], const char* hostName);
 int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
 int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);

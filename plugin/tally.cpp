@@ -12,13 +12,6 @@ int32_t countingOn = 1;
 
 namespace {
 
-// The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
-// slot is zero. Stored and compared alike, so a long name is one player, not a new one each message.
-void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
-  std::memset(slot, 0, sizeof slot);
-  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
-}
-
 bool sameName(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 void moveRow(TallyTable& from, int fromRow, TallyTable& to, int toRow) {
@@ -126,6 +119,12 @@ void retire(TallyBook& book, int id) {
 }  // namespace
 
 int indexHomeSlot(const char* name) { return int(nameHash(name) & indexMask); }
+
+// Stored and compared alike, so a long name is one player, not a new one each message.
+void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
+  std::memset(slot, 0, sizeof slot);
+  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
+}
 
 void emptyRow(TallyTable& table, int row) {
   table.count[row] = 0;

@@ -52,8 +52,7 @@ template <typename Rowset>
 void putRow(Rowset& rows, int row, int32_t count, uint32_t color, const std::string& name) {
   rows.count[row] = count;
   rows.color[row] = color;
-  std::memset(rows.name[row], 0, nameSlotSize);
-  std::memcpy(rows.name[row], name.data(), std::min<std::size_t>(name.size(), nameLength));
+  takeHostName(rows.name[row], name.c_str());
 }
 
 std::string slotBytes(const char (&slot)[nameSlotSize]) {

@@ -10,11 +10,6 @@
 
 namespace scanning {
 
-inline void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
-  std::memset(slot, 0, sizeof slot);
-  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
-}
-
 inline int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
   if (departed.count[id] == 0) return id;
   for (int row = 0; row < maxPlayers; ++row)
