@@ -249,11 +249,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frame/onHostFrame", frameCalls, onHostFrame);
   benchmark::RegisterBenchmark("frame/empty", frameCalls, emptyFrame);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, collector)) return 1;
 
   printTimes(collector.nanoseconds);
   printFootprint();

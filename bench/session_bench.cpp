@@ -148,11 +148,8 @@ int main(int argc, char** argv) {
         ->Repetitions(repetitions);
   }
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, collector)) return 1;
 
   printSummary(collector.nanoseconds);
   return 0;
