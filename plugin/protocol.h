@@ -12,7 +12,7 @@
 constexpr int maxPlayers = 1000;  // IDs 0 to 999; the intake counts no others
 constexpr int nameLength = 24;    // the client's longest player name
 
-// RPC 55, the server's death message: its fields in the order they are sent, each as wide as said.
+// RPC 55, the server's death message: its fields in the order they are sent, and their widths in bits.
 constexpr int32_t deathMessageRpc = 55;
 enum DeathMessageField { deathKiller, deathVictim, deathReason, deathMessageFields };
 constexpr int deathMessageFieldBits[deathMessageFields] = {16, 16, 8};
@@ -42,8 +42,8 @@ static_assert(deathMessageFieldMax(deathKiller) >= uint32_t(maxPlayers - 1) &&
                   deathMessageFieldMax(deathVictim) >= uint32_t(maxPlayers - 1),
               "every player ID fits in the field");
 
-// Every field is whole bytes, which the network library writes in memory order: on the little-endian
-// client an ID goes low byte first. The plug-in reads each field into its own variable of that width.
+// The network library writes each field's bytes in memory order: on the little-endian client an ID
+// goes low byte first. The plug-in reads each field into its own variable of that width.
 using DeathMessagePayload = std::array<uint8_t, deathMessageBytes>;
 
 constexpr DeathMessagePayload writeDeathMessage(uint16_t killer, uint16_t victim, uint8_t reason) {
