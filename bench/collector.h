@@ -1,4 +1,5 @@
-// Google Benchmark's console output, and each benchmark's time kept for the summary printed after it.
+// Running the registered benchmarks: Google Benchmark's console output, and each benchmark's time kept
+// for the summary printed after it.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,3 +24,13 @@ class Collector : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> nanoseconds;
 };
+
+// Runs the registered benchmarks as the command line's options say, into `collector`; false, with
+// Google Benchmark's message said, for an option it does not know.
+inline bool runBenchmarks(int argc, char** argv, Collector& collector) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+  return true;
+}

@@ -1,6 +1,7 @@
-// What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and the
-// literal way of the design beside it, in the same run and on the same input, and the summary at the
-// end prints the two and their ratio. The literal ways live here only; the plug-in never had them.
+// What the plug-in's work costs inside the game's frame. Each figure runs the plug-in's way and, in the
+// same run and on the same input, the plain way of the same rule that the tests check it against
+// (tests/ranking_model.h, tests/scanning_intake.h); the summary at the end prints the two and their
+// ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "book_index.h"
 #include "collector.h"
 #include "corvane.h"
+#include "ranking_model.h"
+#include "scanning_intake.h"
 #include "simhost.h"
 
 namespace {
@@ -31,60 +34,12 @@ std::string longName(int number) {
 void putRow(TallyTable& table, int row, int32_t count, uint32_t color, const std::string& name) {
   table.count[row] = count;
   table.color[row] = color;
-  std::memset(table.name[row], 0, nameSlotSize);
-  std::strncpy(table.name[row], name.c_str(), nameLength);
+  takeHostName(table.name[row], name.c_str());
 }
 
 // ---- A board request ----
 
-// The literal build: zeroed scratch copies of both tables, each ranked by 1024 full passes of
-// neighbour exchanges that copy names as strings through a temporary slot, the two top tens put
-// together, and the twenty ranked by 20 passes.
-template <int Rows>
-void literalExchangeSort(int32_t* count, uint32_t* color, char (*name)[nameSlotSize], int passes) {
-  for (int pass = 0; pass < passes; ++pass)
-    for (int k = 0; k < Rows - 1; ++k)
-      if (count[k + 1] > count[k]) {
-        std::swap(count[k], count[k + 1]);
-        std::swap(color[k], color[k + 1]);
-        char temporary[nameSlotSize];
-        std::strcpy(temporary, name[k]);
-        std::strcpy(name[k], name[k + 1]);
-        std::strcpy(name[k + 1], temporary);
-      }
-}
-
-void literalBuildBoard(const TallyBook& book, TallyBook& scratch, Board& board) {
-  countingOn = 0;
-  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.current.name[slot], 0, nameSlotSize);
-  for (int slot = 0; slot < tableRows; ++slot) std::memset(scratch.departed.name[slot], 0, nameSlotSize);
-  std::memset(board.name, 0, sizeof board.name);
-  std::memset(board.color, 0, sizeof board.color);
-  std::memset(board.count, 0, sizeof board.count);
-  std::memcpy(scratch.departed.color, book.departed.color, sizeof book.departed.color);
-  std::memcpy(scratch.current.color, book.current.color, sizeof book.current.color);
-  std::memcpy(scratch.departed.count, book.departed.count, sizeof book.departed.count);
-  std::memcpy(scratch.current.count, book.current.count, sizeof book.current.count);
-  for (int slot = 0; slot < tableRows; ++slot) {
-    std::strcpy(scratch.current.name[slot], book.current.name[slot]);
-    std::strcpy(scratch.departed.name[slot], book.departed.name[slot]);
-  }
-  for (TallyTable* table : {&scratch.current, &scratch.departed})
-    literalExchangeSort<tableRows>(table->count, table->color, table->name, tableRows);
-  for (int row = 0; row < boardShownRows; ++row) {
-    const TallyTable* from[] = {&scratch.current, &scratch.departed};
-    for (int half = 0; half < 2; ++half) {
-      const int at = half * boardShownRows + row;
-      board.color[at] = from[half]->color[row];
-      board.count[at] = from[half]->count[row];
-      std::strcpy(board.name[at], from[half]->name[row]);
-    }
-  }
-  literalExchangeSort<boardRows>(board.count, board.color, board.name, boardRows);
-  countingOn = 1;
-}
-
-// Every row 0 to 999 of both tables taken, counts rising with the ID, so that the literal sort reverses
+// Every row 0 to 999 of both tables taken, counts rising with the ID, so that the exchange sort reverses
 // each table whole.
 std::unique_ptr<TallyBook> fullRisingBook() {
   auto book = std::make_unique<TallyBook>();
@@ -120,65 +75,30 @@ void boardOurs(benchmark::State& state, BookMaker makeBook) {
   }
 }
 
+// The board tests' model: each table copied and ranked whole by 1024 passes of neighbour exchanges.
 void boardLiteral(benchmark::State& state, BookMaker makeBook) {
   const auto book = makeBook();
   auto scratch = std::make_unique<TallyBook>();
   auto board = std::make_unique<Board>();
   for (auto _ : state) {
-    literalBuildBoard(*book, *scratch, *board);
+    model::rankBoard(*book, *scratch, *board);
     benchmark::DoNotOptimize(board->count[0]);
   }
 }
 
 // ---- One counted death message ----
 
-// The literal intake, after its reading and its local counters (both ways do those alike): the
-// give-back pass over all 1024 rows of both departed tables with a byte-wise compare each, then the
-// retire at each ID, then the count.
-void literalEmpty(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
-
-void literalGiveBack(TallyBook& book, int id, int row) {
-  literalEmpty(book.current, id);
-  book.current.count[id] = book.departed.count[row];
-  book.current.color[id] = book.departed.color[row];
-  std::strcpy(book.current.name[id], book.departed.name[row]);
-  literalEmpty(book.departed, row);
-}
-
-void literalRetire(TallyBook& book, int id, const char* name, uint32_t color) {
-  TallyTable& current = book.current;
-  if (std::strcmp(current.name[id], name) == 0) return;
-  if (current.count[id] > 0) {
-    book.departed.count[id] = current.count[id];
-    book.departed.color[id] = current.color[id];
-    std::memset(book.departed.name[id], 0, nameSlotSize);
-    std::strcpy(book.departed.name[id], current.name[id]);
-    literalEmpty(current, id);
-  }
-  current.color[id] = color;
-  std::strcpy(current.name[id], name);
-}
-
-void literalCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName,
-                  uint16_t victim, const char* victimName) {
-  for (int row = 0; row < tableRows; ++row) {
-    if (std::strcmp(killerName, kills.departed.name[row]) == 0) literalGiveBack(kills, killer, row);
-    if (std::strcmp(victimName, deaths.departed.name[row]) == 0) literalGiveBack(deaths, victim, row);
-  }
-  literalRetire(kills, killer, killerName, someColor);
-  literalRetire(deaths, victim, victimName, someColor);
-  if (std::strcmp(kills.current.name[killer], killerName) == 0) ++kills.current.count[killer];
-  if (std::strcmp(deaths.current.name[victim], victimName) == 0) ++deaths.current.count[victim];
-}
-
 void oursCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName, uint16_t victim,
                const char* victimName) {
   countInBook(kills, killer, killerName, someColor);
   countInBook(deaths, victim, victimName, someColor);
+}
+
+// The tally tests' scanning intake: a pass over both tables of a book for the player's rows.
+void scanningCount(TallyBook& kills, TallyBook& deaths, uint16_t killer, const char* killerName,
+                   uint16_t victim, const char* victimName) {
+  scanning::countInBook(kills, killer, killerName, someColor);
+  scanning::countInBook(deaths, victim, victimName, someColor);
 }
 
 using Counter = void (*)(TallyBook&, TallyBook&, uint16_t, const char*, uint16_t, const char*);
@@ -323,17 +243,14 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("board/typical/literal", boardLiteral, typicalBook)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("message/worst/ours", messageWorst, oursCount);
-  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, literalCount);
+  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, scanningCount);
   benchmark::RegisterBenchmark("message/typical/ours", messageTypical, oursCount);
-  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, literalCount);
+  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, scanningCount);
   benchmark::RegisterBenchmark("frame/onHostFrame", frameCalls, onHostFrame);
   benchmark::RegisterBenchmark("frame/empty", frameCalls, emptyFrame);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, collector)) return 1;
 
   printTimes(collector.nanoseconds);
   printFootprint();

@@ -28,7 +28,7 @@ const char* const preamble =
 constexpr uint16_t killer = 0, victim = 3;
 constexpr uint8_t reason = 24;
 const char* const deathLine = "death 0 3 24";
-const char* const countLine = "type /Mykills";
+const std::string countLine = std::string("type /") + chatCommandNames[commandMykills];
 const int64_t sessionLines[] = {10000, 100000, 1000000};
 
 std::string sessionOf(const char* line, int64_t lines) {
@@ -110,7 +110,7 @@ void printSummary(const std::map<std::string, double>& nanoseconds) {
               "1M lines", "1M/10k");
   for (const char* kind : {"death", "type"}) {
     double line[3];
-    std::printf("%-30s", kind == std::string("death") ? deathLine : countLine);
+    std::printf("%-30s", kind == std::string("death") ? deathLine : countLine.c_str());
     for (int size = 0; size < 3; ++size) {
       line[size] = perLine(nanoseconds, kind, sessionLines[size]);
       if (line[size] < 0)
@@ -143,16 +143,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(sessionName("death", lines).c_str(), sessionPlay, deathLine, lines)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(repetitions);
-    benchmark::RegisterBenchmark(sessionName("type", lines).c_str(), sessionPlay, countLine, lines)
+    benchmark::RegisterBenchmark(sessionName("type", lines).c_str(), sessionPlay, countLine.c_str(), lines)
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(repetitions);
   }
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  benchmark::Shutdown();
+  if (!runBenchmarks(argc, argv, collector)) return 1;
 
   printSummary(collector.nanoseconds);
   return 0;

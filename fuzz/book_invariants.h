@@ -41,21 +41,18 @@ struct StepSeen {
   int32_t countingBefore = 1;  // rpc: countingOn just before the delivery
 };
 
-// A death message: killer and victim, 16 bits each with the low byte first, as the network library
-// writes them, then the reason.
-constexpr int deathMessageBits = 40;
-constexpr std::size_t deathMessageBytes = deathMessageBits / 8;
-inline uint16_t playerIdAt(const std::vector<uint8_t>& payload, std::size_t at) {
-  return uint16_t(payload[at] | payload[at + 1] << 8);
+// A player ID of a payload that holds a whole death message.
+inline uint32_t playerIdOf(const std::vector<uint8_t>& payload, DeathMessageField field) {
+  return readDeathMessageField(payload.data(), field);
 }
 
-// The ledger's side of the intake's contract: an RPC 55 with all 40 bits, both IDs below maxPlayers,
-// delivered while counting is on.
+// The ledger's side of the intake's contract: a death message with all its bits, both IDs below
+// maxPlayers, delivered while counting is on.
 inline bool isCountedMessage(const Ledger& ledger, int32_t rpcId, const std::vector<uint8_t>& payload,
                              int bitLength) {
   return ledger.countingOn && rpcId == deathMessageRpc && bitLength >= deathMessageBits &&
-         payload.size() >= deathMessageBytes && playerIdAt(payload, 0) < maxPlayers &&
-         playerIdAt(payload, 2) < maxPlayers;
+         payload.size() >= deathMessageBytes && playerIdOf(payload, deathKiller) < maxPlayers &&
+         playerIdOf(payload, deathVictim) < maxPlayers;
 }
 
 inline bool departedIsFull(const TallyBook& book) {
@@ -73,8 +70,8 @@ inline void noteRpc(Ledger& ledger, int32_t rpcId, const std::vector<uint8_t>& p
   if (departedIsFull(deathBook)) ledger.deaths.mayHaveDropped = true;
   ++ledger.kills.counted;
   ++ledger.deaths.counted;
-  if (playerIdAt(payload, 0) == localId) ++ledger.localKills;
-  if (playerIdAt(payload, 2) == localId) ++ledger.localDeaths;
+  if (playerIdOf(payload, deathKiller) == localId) ++ledger.localKills;
+  if (playerIdOf(payload, deathVictim) == localId) ++ledger.localDeaths;
 }
 
 inline void noteToggle(Ledger& ledger) { ledger.countingOn = !ledger.countingOn; }

@@ -12,16 +12,16 @@ namespace {
 enum class Effect { toggle, clear, board, none };
 
 struct StartUpCommand {
-  const char* name;
+  ChatCommandId command;
   ChatCommandHandler handler;
   Effect effect;  // on the ledger
 };
 
 // In the order the start-up registers them.
 const StartUpCommand startUpCommands[] = {
-    {"Tk", cmdToggleCounting, Effect::toggle},    {"Clearrr", cmdClear, Effect::clear},
-    {"Topkillers", cmdTopKillers, Effect::board}, {"Topdeaths", cmdTopDeaths, Effect::board},
-    {"Mykills", cmdMyKills, Effect::none},        {"Mydeaths", cmdMyDeaths, Effect::none},
+    {commandTk, cmdToggleCounting, Effect::toggle},    {commandClearrr, cmdClear, Effect::clear},
+    {commandTopkillers, cmdTopKillers, Effect::board}, {commandTopdeaths, cmdTopDeaths, Effect::board},
+    {commandMykills, cmdMyKills, Effect::none},        {commandMydeaths, cmdMyDeaths, Effect::none},
 };
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -39,7 +39,7 @@ const StartUpCommand* commandOf(const std::string& line) {
   const std::size_t space = line.find(' ');
   const std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
   for (const StartUpCommand& command : startUpCommands)
-    if (sameIgnoringAsciiCase(command.name, name)) return &command;
+    if (sameIgnoringAsciiCase(chatCommandNames[command.command], name)) return &command;
   return nullptr;
 }
 
@@ -64,14 +64,17 @@ std::string checkRealStartUp() {
   const auto commands = simhost::eventsOf(simhost::HostEvent::Kind::command);
   std::string registered, expected;
   for (const auto& command : commands) registered += " " + command.text;
-  for (const StartUpCommand& command : startUpCommands) expected += std::string(" ") + command.name;
+  for (const StartUpCommand& command : startUpCommands)
+    expected += std::string(" ") + chatCommandNames[command.command];
   if (differs.empty() && registered != expected)
     differs = "the start-up registered the commands" + registered + ", the driver" + expected;
 
   // The hook it registered is the intake: a death message reaches the books.
   simhost::setPlayer(1, "Starter", 0xFFFFFFFF);
-  if (differs.empty() && (!simhost::deliverRpc(deathMessageRpc, {1, 0, 1, 0, 0}, deathMessageBits) ||
-                          killBook.current.count[1] != 1))
+  const DeathMessagePayload message = writeDeathMessage(1, 1, 0);
+  if (differs.empty() &&
+      (!simhost::deliverRpc(deathMessageRpc, {message.begin(), message.end()}, deathMessageBits) ||
+       killBook.current.count[1] != 1))
     differs = "the start-up's hook did not count a death message";
 
   restoreLoadState();  // runs out the greeting thread
@@ -81,7 +84,8 @@ std::string checkRealStartUp() {
 PluginDriver::PluginDriver() {
   attachAndPlay();
   hostRegisterRpcHook(onIncomingRpc);
-  for (const StartUpCommand& command : startUpCommands) hostRegisterCommand(command.name, command.handler);
+  for (const StartUpCommand& command : startUpCommands)
+    hostRegisterCommand(chatCommandNames[command.command], command.handler);
 }
 
 std::string PluginDriver::deliverRpc(int32_t rpcId, const std::vector<uint8_t>& payload, int bitLength,

@@ -18,15 +18,15 @@ namespace {
 
 // Many renames of one ID, each counted: enough of them fill a departed table and push on past it.
 std::string playBurst(fuzz::PluginDriver& driver, const fuzz::Step& step) {
-  const std::vector<uint8_t> payload = {uint8_t(step.id), uint8_t(step.id >> 8), uint8_t(step.victim),
-                                        uint8_t(step.victim >> 8), 0};
+  const DeathMessagePayload message = writeDeathMessage(step.id, step.victim, 0);
+  const std::vector<uint8_t> payload(message.begin(), message.end());
   for (int round = 0; round < step.rounds; ++round) {
     std::string breach =
         driver.setPlayer(step.id, step.name + std::to_string(round), 0xFF000000u | uint32_t(round),
                          fuzz::PluginDriver::Checks::stepOnly);
     if (breach.empty())
-      breach = driver.deliverRpc(deathMessageRpc, payload, fuzz::deathMessageBits,
-                                 fuzz::PluginDriver::Checks::stepOnly);
+      breach =
+          driver.deliverRpc(deathMessageRpc, payload, deathMessageBits, fuzz::PluginDriver::Checks::stepOnly);
     if (!breach.empty()) return "burst round " + std::to_string(round) + ": " + breach;
   }
   return fuzz::storeBreach(driver.ledger());

@@ -85,8 +85,8 @@ void checkActions(const std::string& script, const std::vector<sim::Action>& act
         (action.bitLength < 0 || std::size_t(action.bitLength) > 8 * action.payload.size()))
       fault(where + "more bits than the payload holds");
     if (action.kind == Kind::death &&
-        (action.rpcId != deathMessageRpc || action.payload.size() != fuzz::deathMessageBytes ||
-         action.bitLength != fuzz::deathMessageBits))
+        (action.rpcId != deathMessageRpc || action.payload.size() != deathMessageBytes ||
+         action.bitLength != deathMessageBits))
       fault(where + "a death that is not a whole death message");
     if ((action.kind == Kind::player || action.kind == Kind::type) &&
         action.text.find('\0') != std::string::npos)

@@ -17,7 +17,7 @@ struct Step {
   enum class Kind { death, rpc, player, leave, local, type, frame, burst };
   Kind kind = Kind::death;
 
-  // death: the five bytes of a death message, as the network library writes it. rpc: any payload.
+  // death: the bytes of a death message, as the network library writes it. rpc: any payload.
   int32_t rpcId = 0;
   std::vector<uint8_t> payload;
   int bitLength = 0;  // 0 to 8 per payload byte
@@ -27,7 +27,7 @@ struct Step {
   std::string name;  // player: any bytes; burst: what each round's name starts with
 
   // type: one of the plug-in's commands, or a line of raw bytes.
-  int command = 0;  // an index into commandNames, or rawLine
+  int command = 0;  // an index into commandOfForm, or rawLine
   bool withArguments = false;
   uint16_t caseFlips = 0;  // bit i set: letter i of the command's name in the other case
   std::string text;        // the arguments, or the raw line
@@ -38,9 +38,20 @@ struct Step {
   int rounds = 0;       // burst: 1 to maxBurstRounds
 };
 
-// The names as the plug-in registers them; what the player types may differ in case.
-constexpr const char* commandNames[] = {"Tk", "Clearrr", "Mykills", "Mydeaths", "Topkillers", "Topdeaths"};
-constexpr int commandCount = int(sizeof commandNames / sizeof commandNames[0]);
+// The command each form of a type step names, in an order of the input format's own that the corpus
+// is written in; what the player types may differ in case from the name.
+constexpr ChatCommandId commandOfForm[] = {commandTk,       commandClearrr,    commandMykills,
+                                           commandMydeaths, commandTopkillers, commandTopdeaths};
+constexpr int commandCount = int(sizeof commandOfForm / sizeof commandOfForm[0]);
+constexpr bool everyCommandHasAForm() {
+  for (int id = 0; id < chatCommands; ++id) {
+    bool found = false;
+    for (ChatCommandId command : commandOfForm) found = found || command == id;
+    if (!found) return false;
+  }
+  return commandCount == chatCommands;
+}
+static_assert(everyCommandHasAForm(), "a form for each command, and for nothing else");
 constexpr int rawLine = commandCount;
 constexpr int typeForms = 8;  // the commands, then raw lines for the rest
 
@@ -166,7 +177,7 @@ class StepReader {
 inline std::string typedLine(const Step& step) {
   if (step.command == rawLine) return step.text;
   std::string line = "/";
-  const std::string name = commandNames[step.command];
+  const std::string name = chatCommandNames[commandOfForm[step.command]];
   for (std::size_t i = 0; i < name.size(); ++i) {
     char letter = name[i];
     if (i < 16 && (step.caseFlips >> i & 1u) != 0)

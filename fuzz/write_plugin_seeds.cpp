@@ -2,7 +2,6 @@
 // format, so that fuzzing starts from inputs that reach the books and the boards.
 //   write_plugin_seeds DIR
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,9 @@ Step death(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
   Step step;
   step.kind = Step::Kind::death;
   step.rpcId = deathMessageRpc;
-  step.bitLength = fuzz::deathMessageBits;
-  step.payload = {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+  step.bitLength = deathMessageBits;
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
+  step.payload.assign(payload.begin(), payload.end());
   return step;
 }
 
@@ -55,23 +55,22 @@ Step local(uint16_t id) {
   return step;
 }
 
-int commandIndex(const std::string& name) {
-  for (int i = 0; i < fuzz::commandCount; ++i)
-    if (name == fuzz::commandNames[i]) return i;
-  std::fprintf(stderr, "write_plugin_seeds: no command %s\n", name.c_str());
-  std::exit(1);
+int formOf(ChatCommandId id) {
+  int form = 0;
+  while (fuzz::commandOfForm[form] != id) ++form;
+  return form;
 }
 
-Step command(const std::string& name, uint16_t caseFlips = 0) {
+Step command(ChatCommandId id, uint16_t caseFlips = 0) {
   Step step;
   step.kind = Step::Kind::type;
-  step.command = commandIndex(name);
+  step.command = formOf(id);
   step.caseFlips = caseFlips;
   return step;
 }
 
-Step commandWith(const std::string& name, std::string arguments) {
-  Step step = command(name);
+Step commandWith(ChatCommandId id, std::string arguments) {
+  Step step = command(id);
   step.withArguments = true;
   step.text = std::move(arguments);
   return step;
@@ -102,6 +101,14 @@ Step burst(uint16_t killer, uint16_t victim, int rounds, std::string namePrefix)
   return step;
 }
 
+// Killer 258, victim 513, reason 47; and with a byte more.
+const std::vector<uint8_t> example(deathMessageExample.begin(), deathMessageExample.end());
+std::vector<uint8_t> exampleAnd(uint8_t more) {
+  std::vector<uint8_t> bytes = example;
+  bytes.push_back(more);
+  return bytes;
+}
+
 const std::string vasya = "\xC2\xE0\xF1\xFF_\xCF\xF3\xEF\xEA\xE8\xED";  // Вася_Пупкин in Windows-1251
 
 struct Seed {
@@ -115,51 +122,53 @@ const std::vector<Seed> seeds = {
      {player(0, "Irdelo", pink), player(3, "Sam_Stone", 0xFF3399FF), player(7, vasya, 0xFF33CC33),
       player(12, "Big_Smoke", 0xFFFFAA00), local(0), frames(1), death(0, 3, 24), death(3, 7, 31),
       death(0, 12, 24), death(7, 3, 29), death(12, 0, 34), death(0, 7, 24), death(3, 12, 31),
-      command("Mykills"), command("Mydeaths"), command("Topkillers"), command("Topdeaths")}},
+      command(commandMykills), command(commandMydeaths), command(commandTopkillers),
+      command(commandTopdeaths)}},
     // An ID changes hands, a name comes back, a player returns on a new ID.
     {"rename",
      {player(1, "Alice", red), player(2, "Bob", green), death(1, 2), death(1, 2), player(1, "Alicia", white),
       death(1, 2), player(1, "Alice", white), death(2, 1), death(1, 2), leave(1), player(7, "Alice", red),
-      death(7, 2), leave(2), death(7, 2), command("Topkillers"), command("Topdeaths")}},
+      death(7, 2), leave(2), death(7, 2), command(commandTopkillers), command(commandTopdeaths)}},
     // Odd messages: IDs at and past 999, short payloads, another RPC, the README's wire example.
     {"wire",
      {player(999, "Last", red), player(258, "Alice", red), player(513, "Bob", green), death(999, 999),
-      death(1000, 2), death(2, 65535), rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40),
-      rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 39), rpc(55, {0x02, 0x01}, 16), rpc(55, {}, 0),
-      rpc(56, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40), rpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f, 0xff}, 47),
-      rpc(-1, {0xff}, 8), command("Topkillers")}},
+      death(1000, 2), death(2, 65535), rpc(deathMessageRpc, example, deathMessageBits),
+      rpc(deathMessageRpc, example, deathMessageBits - 1), rpc(deathMessageRpc, {0x02, 0x01}, 16),
+      rpc(deathMessageRpc, {}, 0), rpc(deathMessageRpc + 1, example, deathMessageBits),
+      rpc(deathMessageRpc, exampleAnd(0xff), deathMessageBits + 7), rpc(-1, {0xff}, 8),
+      command(commandTopkillers)}},
     // Names: empty, longer than the slot, a printf format, colour braces, Windows-1251 bytes.
     {"names",
      {player(1, ""), player(2, "Abcdefghijklmnopqrstuvwxyz0123"), player(3, "%s%n%x%%"),
       player(4, "{FF0000}Red}{"), player(5, "\xC0\xE1\xE2\xFF\xA8\xB8", 0), death(1, 2), death(2, 3),
       death(3, 4), death(4, 5), death(5, 1), player(6, "Abcdefghijklmnopqrstuvwxyz0999"), death(6, 2),
-      leave(4), death(4, 4), command("Topkillers"), command("Topdeaths")}},
+      leave(4), death(4, 4), command(commandTopkillers), command(commandTopdeaths)}},
     // Counting off and on, a board switching it on, Clearrr, letter case, junk.
     {"counting",
      {player(1, "Alice", red),
       player(2, "Bob", green),
       local(1),
-      command("Tk"),
+      command(commandTk),
       death(1, 2),
-      command("Tk", 0x3),
+      command(commandTk, 0x3),
       death(1, 2),
-      command("Tk", 0x1),
-      command("Mykills", 0x7f),
+      command(commandTk, 0x1),
+      command(commandMykills, 0x7f),
       death(1, 2),
-      command("Topkillers", 0x155),
+      command(commandTopkillers, 0x155),
       death(2, 1),
-      commandWith("Clearrr", "now"),
+      commandWith(commandClearrr, "now"),
       death(1, 2),
-      commandWith("Mydeaths", "%s"),
+      commandWith(commandMydeaths, "%s"),
       rawLine("hello"),
       rawLine("/Unknown"),
       rawLine("/"),
-      rawLine("/Topkillers"),
-      command("Topdeaths")}},
+      rawLine(std::string("/") + chatCommandNames[commandTopkillers]),
+      command(commandTopdeaths)}},
     // Enough renames at one ID to fill the kill book's departed table and go past it.
     {"full-departed",
      {player(2, "Bob", green), death(5, 2), death(5, 2), burst(5, 2, 1100, "Renamed"), death(5, 2),
-      command("Topkillers"), command("Clearrr"), death(5, 2)}},
+      command(commandTopkillers), command(commandClearrr), death(5, 2)}},
 };
 
 // Read back with the target's own reader, each seed must give the steps it was written from.

@@ -6,18 +6,17 @@
 #include <string>
 
 #include "host.h"
+#include "protocol.h"
 
-// Limits.
-constexpr int maxPlayers = 1000;  // the intake counts player IDs 0 to 999 only
-constexpr int tableRows = 1024;   // rows 1000 to 1023 exist and stay empty
-constexpr int nameLength = 24;    // the client's longest player name
+// Limits; the server's, maxPlayers and nameLength, are in protocol.h.
+constexpr int tableRows = 1024;  // rows 1000 to 1023 exist and stay empty
+static_assert(tableRows >= maxPlayers, "a row for every player ID");
 constexpr int nameSlotSize = nameLength + 1;
 constexpr int boardRows = 20;  // ten from each table of a book
 constexpr int boardShownRows = 10;
 
 constexpr uint32_t noticeColor = 0xFFFF66FF;
 constexpr uint32_t greetingColor = 0xFFFFFFFF;
-constexpr int32_t deathMessageRpc = 55;
 
 // One player's tally, as a value: for reading a row out of a table.
 struct TallyRow {
@@ -60,12 +59,17 @@ struct TallyBook {
   BookIndex index;
 };
 
+// A death message's fields as read, each in a variable as wide as the wire's field (protocol.h).
 struct DeathMessage {
   int32_t rpcId;
   uint16_t killerId;
   uint16_t victimId;
   uint8_t reason;
 };
+static_assert(sizeof(DeathMessage::killerId) * 8 == deathMessageFieldBits[deathKiller] &&
+                  sizeof(DeathMessage::victimId) * 8 == deathMessageFieldBits[deathVictim] &&
+                  sizeof(DeathMessage::reason) * 8 == deathMessageFieldBits[deathReason],
+              "a death message's field read into a variable of another width");
 
 // Twenty ranked rows: ten from `current`, ten from `departed`. Rows 0 to 9 are shown.
 struct Board {
@@ -109,9 +113,13 @@ extern int32_t countingOn;   // 1 at load: on. Anything else is off, the holds o
 bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params);
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message);
 void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor);
+// The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
+// slot is zero.
+void takeHostName(char (&slot)[nameSlotSize], const char* hostName);
 int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
 int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);
+void emptyRow(TallyTable& table, int row);  // as TallyTable says an empty row is
 void CORVANE_HOST_CALLBACK cmdClear(std::string);
 
 // board.cpp. Each board is rewritten whole by each build of its book; zero at load. The texts are

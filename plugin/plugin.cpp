@@ -17,9 +17,18 @@ struct ChatCommand {
 };
 
 constexpr ChatCommand commandTable[] = {
-    {"Tk", cmdToggleCounting},   {"Clearrr", cmdClear},   {"Topkillers", cmdTopKillers},
-    {"Topdeaths", cmdTopDeaths}, {"Mykills", cmdMyKills}, {"Mydeaths", cmdMyDeaths},
+    {chatCommandNames[commandTk], cmdToggleCounting},     {chatCommandNames[commandClearrr], cmdClear},
+    {chatCommandNames[commandTopkillers], cmdTopKillers}, {chatCommandNames[commandTopdeaths], cmdTopDeaths},
+    {chatCommandNames[commandMykills], cmdMyKills},       {chatCommandNames[commandMydeaths], cmdMyDeaths},
 };
+
+constexpr bool inRegistrationOrder() {
+  if (sizeof commandTable / sizeof commandTable[0] != chatCommands) return false;
+  for (int at = 0; at < chatCommands; ++at)
+    if (commandTable[at].name != chatCommandNames[at]) return false;
+  return true;
+}
+static_assert(inRegistrationOrder(), "the command table registers each command in protocol.h's order");
 
 constexpr DWORD greetingDelayMs = 7000;
 constexpr int chatLineLimit = 144;  // the client's longest chat line

@@ -12,20 +12,7 @@ int32_t countingOn = 1;
 
 namespace {
 
-// The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
-// slot is zero. Stored and compared alike, so a long name is one player, not a new one each message.
-void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
-  std::memset(slot, 0, sizeof slot);
-  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
-}
-
 bool sameName(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-void emptyRow(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
 
 void moveRow(TallyTable& from, int fromRow, TallyTable& to, int toRow) {
   to.count[toRow] = from.count[fromRow];
@@ -133,6 +120,18 @@ void retire(TallyBook& book, int id) {
 
 int indexHomeSlot(const char* name) { return int(nameHash(name) & indexMask); }
 
+// Stored and compared alike, so a long name is one player, not a new one each message.
+void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
+  std::memset(slot, 0, sizeof slot);
+  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
+}
+
+void emptyRow(TallyTable& table, int row) {
+  table.count[row] = 0;
+  table.color[row] = 0;
+  std::memset(table.name[row], 0, nameSlotSize);
+}
+
 // One counted message names `id` in this book's role. The player's row elsewhere in the book joins the
 // player's row, and a row at `id` that belongs to somebody else is set aside, so no tally is lost while
 // the departed table has room. A non-empty name stands in at most one row of a book, which the index
@@ -177,11 +176,16 @@ bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {
     message = DeathMessage{0, 0, 0, 0};
     return false;
   }
+  // The fields in the wire's order; each one's bytes land in memory order, as the server wrote them.
+  unsigned char* field[deathMessageFields] = {};
+  field[deathKiller] = reinterpret_cast<unsigned char*>(&message.killerId);
+  field[deathVictim] = reinterpret_cast<unsigned char*>(&message.victimId);
+  field[deathReason] = &message.reason;
   BitStream* stream = params->bitStream;
   stream->ResetReadPointer();
-  return stream->ReadBits(reinterpret_cast<unsigned char*>(&message.killerId), 16, true) &&
-         stream->ReadBits(reinterpret_cast<unsigned char*>(&message.victimId), 16, true) &&
-         stream->ReadBits(&message.reason, 8, true);
+  for (int at = 0; at < deathMessageFields; ++at)
+    if (!stream->ReadBits(field[at], deathMessageFieldBits[at], true)) return false;
+  return true;
 }
 
 bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params) {

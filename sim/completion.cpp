@@ -1,13 +1,11 @@
 #include "completion.h"
 
+#include "protocol.h"
 #include "session.h"
 
 namespace sim {
 
 namespace {
-
-// As the plug-in registers them; it matches them whatever their letter case.
-const char* const commandNames[] = {"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"};
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -43,7 +41,8 @@ Completion completeLine(const std::string& beforeCursor) {
   const std::string typed = beforeCursor.substr(textStart);
   if (typed.find_first_of(" \t") != std::string::npos) return completion;  // the command's parameters
   completion.wordStart = textStart;
-  for (const char* name : commandNames) {
+  // As the plug-in registers them; it matches them whatever their letter case.
+  for (const char* name : chatCommandNames) {
     const std::string command = std::string("/") + name;
     if (startsWith(command, typed, true)) completion.candidates.push_back(command);
   }

@@ -11,8 +11,8 @@ namespace sim {
 namespace {
 
 constexpr uint32_t clockLimitMs = 0xFFFFFFFF;  // the host's clock is 32 bits of milliseconds
-constexpr int64_t maxPlayerId = 0xFFFF;
-constexpr int64_t maxReason = 0xFF;
+constexpr int64_t maxPlayerId = deathMessageFieldMax(deathKiller);  // the IDs the wire carries
+constexpr int64_t maxReason = deathMessageFieldMax(deathReason);
 constexpr int64_t maxRpcId = 0x7FFFFFFF;
 constexpr int bitsPerByte = 8;
 
@@ -368,7 +368,8 @@ std::string shownInMessage(const std::string& text) { return shown(text); }
 std::string quotedInMessage(const std::string& word) { return quoted(word); }
 
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
-  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
+  return {payload.begin(), payload.end()};
 }
 
 std::string carriageReturnInLine(bool noLineFeed) {

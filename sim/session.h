@@ -9,11 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "protocol.h"
+
 namespace sim {
 
 constexpr int maxFramesAtOnce = 1000000;  // a typo should not keep the host busy for hours
 constexpr uint32_t defaultPlayerColor = 0xFFFFFFFF;
-constexpr int32_t deathMessageRpc = 55;
+using ::deathMessageRpc;
 
 struct Action {
   enum class Kind { player, leave, local, game, samp, start, frame, wait, death, rpc, type };
@@ -105,8 +107,7 @@ std::string shownInMessage(const std::string& text);
 // A word as a message quotes it: shown, in double quotes, and cut with its size said when it is long.
 std::string quotedInMessage(const std::string& word);
 
-// The payload of the server's death message as the network library writes it: each field's bytes in
-// memory order, which on the little-endian client puts the low byte of each ID first.
+// The payload of the server's death message, as the plug-in's protocol.h lays it out.
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);
 
 // Hands one action to the simulated host; returns when the host has done it.

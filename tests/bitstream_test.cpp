@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host.h"
+#include "protocol.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ std::string hexBytes(const uint8_t* bytes, std::size_t size) {
   return hex;
 }
 
+// Killer 258, victim 513, reason 47.
+const std::vector<uint8_t> deathExample(deathMessageExample.begin(), deathMessageExample.end());
+constexpr int idBits = deathMessageFieldBits[deathKiller];
+constexpr int reasonBits = deathMessageFieldBits[deathReason];
+
 // 0xB4 0x5A 0xF0 is 10110100 01011010 11110000.
 const ReadCase readCases[] = {
     {"whole bytes in order", {0xB4, 0x5A}, 16, {{8, true, true, {0xB4}}, {8, true, true, {0x5A}}}},
@@ -84,12 +90,12 @@ const ReadCase readCases[] = {
     {"an empty stream", {0x00}, 0, {{1, true, false, {}}, {8, false, false, {}}}},
     {"no bits asked", {0xB4}, 8, {{0, true, false, {}}, {8, true, true, {0xB4}}}},
     {"a short death message",
-     {0x02, 0x01, 0x01, 0x02, 0x2F},
-     39,
-     {{16, true, true, {0x02, 0x01}},
-      {16, true, true, {0x01, 0x02}},
-      {8, true, false, {}},
-      {7, true, true, {0x17}}}},
+     deathExample,
+     deathMessageBits - 1,
+     {{idBits, true, true, {0x02, 0x01}},
+      {idBits, true, true, {0x01, 0x02}},
+      {reasonBits, true, false, {}},
+      {reasonBits - 1, true, true, {0x17}}}},
 };
 
 TEST(BitStreamTest, ReadsBitsAsTheNetworkLibrary) {
@@ -137,17 +143,16 @@ TEST(BitStreamTest, ResetStartsAgainAtTheFirstBit) {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the death message's IDs arrive low byte first");
 
-// The bytes the network library writes for a death message: killer and victim as 16 bits each, low
-// byte first, then the 8-bit reason.
+// The bytes the network library writes for a death message read back as its fields, each ID's low byte
+// first.
 TEST(BitStreamTest, DeathMessagePayloadReadsAsItsFields) {
-  const uint8_t payload[] = {0x02, 0x01, 0x01, 0x02, 0x2F};
-  BitStream stream(payload, 40);
+  BitStream stream(deathExample.data(), deathMessageBits);
   uint16_t killer = 0, victim = 0;
   uint8_t reason = 0;
 
-  ASSERT_TRUE(stream.ReadBits(reinterpret_cast<unsigned char*>(&killer), 16, true));
-  ASSERT_TRUE(stream.ReadBits(reinterpret_cast<unsigned char*>(&victim), 16, true));
-  ASSERT_TRUE(stream.ReadBits(&reason, 8, true));
+  ASSERT_TRUE(stream.ReadBits(reinterpret_cast<unsigned char*>(&killer), idBits, true));
+  ASSERT_TRUE(stream.ReadBits(reinterpret_cast<unsigned char*>(&victim), idBits, true));
+  ASSERT_TRUE(stream.ReadBits(&reason, reasonBits, true));
 
   EXPECT_EQ(258, killer);
   EXPECT_EQ(513, victim);

@@ -52,8 +52,7 @@ template <typename Rowset>
 void putRow(Rowset& rows, int row, int32_t count, uint32_t color, const std::string& name) {
   rows.count[row] = count;
   rows.color[row] = color;
-  std::memset(rows.name[row], 0, nameSlotSize);
-  std::memcpy(rows.name[row], name.data(), std::min<std::size_t>(name.size(), nameLength));
+  takeHostName(rows.name[row], name.c_str());
 }
 
 std::string slotBytes(const char (&slot)[nameSlotSize]) {
@@ -164,19 +163,25 @@ TEST_F(BoardTest, BuildMatchesTheExchangeSortOnRandomBooks) {
   }
 }
 
+// Two rows in each table of the kill book, and a tie between the tables: Seven 5 and Two 3 current,
+// Nine 4 and One 3 departed.
+void putWorkedExample() {
+  putRow(killBook.current, 7, 5, 0xFF0000AA, "Seven");
+  putRow(killBook.current, 2, 3, 0xFF0000BB, "Two");
+  putRow(killBook.departed, 9, 4, 0xFF0000CC, "Nine");
+  putRow(killBook.departed, 1, 3, 0xFF0000DD, "One");
+}
+
 TEST_F(BoardTest, WorkedExampleRanksCurrentBeforeDepartedOnEqualCounts) {
-  putRow(killBook.current, 7, 5, 0xFF000007, "Seven");
-  putRow(killBook.current, 2, 3, 0xFF000002, "Two");
-  putRow(killBook.departed, 9, 4, 0xFF000009, "Nine");
-  putRow(killBook.departed, 1, 3, 0xFF000001, "One");
+  putWorkedExample();
 
   buildBoard(killBook, killBoard);
 
   Board expected{};
-  putRow(expected, 0, 5, 0xFF000007, "Seven");
-  putRow(expected, 1, 4, 0xFF000009, "Nine");
-  putRow(expected, 2, 3, 0xFF000002, "Two");
-  putRow(expected, 3, 3, 0xFF000001, "One");
+  putRow(expected, 0, 5, 0xFF0000AA, "Seven");
+  putRow(expected, 1, 4, 0xFF0000CC, "Nine");
+  putRow(expected, 2, 3, 0xFF0000BB, "Two");
+  putRow(expected, 3, 3, 0xFF0000DD, "One");
   EXPECT_TRUE(sameBoard(expected, killBoard));
 }
 
@@ -275,14 +280,14 @@ std::string shownText(const Board& board) {
 }
 
 struct BoardCommand {
-  const char* name;
+  ChatCommandId command;
   ChatCommandHandler handler;
 };
-const BoardCommand boardCommands[] = {{"Topkillers", cmdTopKillers}, {"Topdeaths", cmdTopDeaths}};
+const BoardCommand boardCommands[] = {{commandTopkillers, cmdTopKillers}, {commandTopdeaths, cmdTopDeaths}};
 
 TEST_F(BoardTest, EitherCommandShowsListDialog729WithCaptionAndBlankButtons) {
   for (const BoardCommand& command : boardCommands) {
-    SCOPED_TRACE(command.name);
+    SCOPED_TRACE(chatCommandNames[command.command]);
     simhost::reset();
     command.handler("");
     const simhost::HostEvent dialog = onlyDialog();
@@ -351,10 +356,7 @@ TEST_F(BoardTest, LongestTextsHoldEveryByte) {
 }
 
 TEST_F(BoardTest, CommandsShowTheirOwnBookRanked) {
-  putRow(killBook.current, 7, 5, 0xFF0000AA, "Seven");
-  putRow(killBook.current, 2, 3, 0xFF0000BB, "Two");
-  putRow(killBook.departed, 9, 4, 0xFF0000CC, "Nine");
-  putRow(killBook.departed, 1, 3, 0xFF0000DD, "One");
+  putWorkedExample();
   putRow(deathBook.current, 4, 2, 0xFF123456, "Victim");
 
   cmdTopKillers("");
@@ -418,7 +420,7 @@ TEST_F(BoardTest, RepeatedRequestShowsTheSameText) {
   maker.fill(killBook);
   maker.fill(deathBook);
   for (const BoardCommand& command : boardCommands) {
-    SCOPED_TRACE(command.name);
+    SCOPED_TRACE(chatCommandNames[command.command]);
     simhost::reset();
     command.handler("");
     command.handler("");

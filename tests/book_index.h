@@ -8,18 +8,26 @@
 
 #include "corvane.h"
 
+// Calls `visit(code, name)` for each row that the index enters: a row with a count and a name. Codes
+// as in BookIndex: current row r is r, departed row r is tableRows + r.
+template <typename Visit>
+void forEachIndexedRow(const TallyBook& book, Visit visit) {
+  for (int code = 0; code < 2 * tableRows; ++code) {
+    const TallyTable& table = code < tableRows ? book.current : book.departed;
+    const int row = code % tableRows;
+    if (table.count[row] != 0 && table.name[row][0] != '\0') visit(code, table.name[row]);
+  }
+}
+
 // Makes the index anew from the rows, as the intake would keep it for them. A book holds each non-empty
 // name once, so every named row takes the first free slot of its probe.
 inline void indexBook(TallyBook& book) {
   book.index = BookIndex{};
-  for (int code = 0; code < 2 * tableRows; ++code) {
-    const TallyTable& table = code < tableRows ? book.current : book.departed;
-    const int row = code % tableRows;
-    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
-    int slot = indexHomeSlot(table.name[row]);
+  forEachIndexedRow(book, [&book](int code, const char* name) {
+    int slot = indexHomeSlot(name);
     while (book.index.nameSlot[slot] != 0) slot = (slot + 1) % nameIndexSlots;
     book.index.nameSlot[slot] = uint16_t(code + 1);
-  }
+  });
   for (int block = 0; block < departedBlocks; ++block) {
     const int32_t* first = book.departed.count + block * departedBlockRows;
     book.index.departedLowest[block] =
@@ -31,14 +39,13 @@ inline void indexBook(TallyBook& book) {
 // count of each block of departed rows.
 inline std::string indexFault(const TallyBook& book) {
   int namedRows = 0;
-  for (int code = 0; code < 2 * tableRows; ++code) {
-    const TallyTable& table = code < tableRows ? book.current : book.departed;
-    const int row = code % tableRows;
-    if (table.count[row] == 0 || table.name[row][0] == '\0') continue;
+  std::string lost;
+  forEachIndexedRow(book, [&](int code, const char* name) {
     ++namedRows;
-    if (findNamedRow(book, table.name[row]) != code)
-      return "row code " + std::to_string(code) + " ('" + table.name[row] + "') is not found by its name";
-  }
+    if (lost.empty() && findNamedRow(book, name) != code)
+      lost = "row code " + std::to_string(code) + " ('" + name + "') is not found by its name";
+  });
+  if (!lost.empty()) return lost;
   int entries = 0;
   for (uint16_t slot : book.index.nameSlot) entries += slot != 0;
   if (entries != namedRows)

@@ -6,9 +6,9 @@
 
 #include "corvane.h"
 
-// 16-bit IDs written low byte first, then the reason, as the network library writes them.
 inline std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim, uint8_t reason = 0) {
-  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
+  return {payload.begin(), payload.end()};
 }
 
 inline bool deliver(int32_t rpcId, std::vector<uint8_t> payload, int bitLength) {
@@ -18,5 +18,5 @@ inline bool deliver(int32_t rpcId, std::vector<uint8_t> payload, int bitLength) 
 }
 
 inline bool deliverDeath(uint16_t killer, uint16_t victim) {
-  return deliver(deathMessageRpc, deathPayload(killer, victim), 40);
+  return deliver(deathMessageRpc, deathPayload(killer, victim), deathMessageBits);
 }

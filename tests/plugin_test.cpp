@@ -2,11 +2,14 @@
 // loads it, and is reached only through the simulated host.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "channel.h"
 #include "cp1251.h"
+#include "protocol.h"
 #include "simhost.h"
 
 #if defined(_WIN32)
@@ -34,8 +37,23 @@ const std::string deathsSoFar = "\xD1\xEC\xE5\xF0\xF2\xE5\xE9 - ";  // Смер�
 const std::string greeting1 = "{FFFFFF}Corvane by{FF66FF} Irdelo {FFFFFF}loaded.";
 const std::string greeting2 = "{FFFFFF}Youtube - {FF66FF}" CORVANE_CHANNEL_URL;
 
-std::vector<uint8_t> deathPayload(uint16_t killer, uint16_t victim) {
-  return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), 0};
+// Killer 258, victim 513, reason 47.
+const std::vector<uint8_t> examplePayload(deathMessageExample.begin(), deathMessageExample.end());
+
+// What the player types for a command: a slash and its name, in the case the plug-in registers it.
+std::string typed(ChatCommandId command) { return std::string("/") + chatCommandNames[command]; }
+
+std::string inCase(std::string line, bool upper) {
+  for (char& c : line)
+    c = char(upper ? std::toupper(static_cast<unsigned char>(c))
+                   : std::tolower(static_cast<unsigned char>(c)));
+  return line;
+}
+
+// The server reports that `killer` killed `victim`.
+bool deliverDeath(uint16_t killer, uint16_t victim) {
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, 0);
+  return simhost::deliverRpc(deathMessageRpc, {payload.begin(), payload.end()}, deathMessageBits);
 }
 
 class LoadedPlugin : public ::testing::Test {
@@ -121,8 +139,7 @@ TEST_F(LoadedPlugin, StartUpHooksThenRegistersTheSixCommandsInOrderOnce) {
     EXPECT_EQ(all[i].kind, Kind::command);
     registered.push_back(all[i].text);
   }
-  EXPECT_EQ(registered,
-            (std::vector<std::string>{"Tk", "Clearrr", "Topkillers", "Topdeaths", "Mykills", "Mydeaths"}));
+  EXPECT_EQ(registered, std::vector<std::string>(std::begin(chatCommandNames), std::end(chatCommandNames)));
 }
 
 // On Windows too: the loader points the module's Sleep and thread start at the host's clock before
@@ -149,71 +166,71 @@ TEST_F(LoadedPlugin, TkSwitchesCountingOffAndOn) {
   startUp();
   simhost::setPlayer(1, "Alice", 0xFFAA0000);
   simhost::setLocalPlayer(1);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0") << "nothing is counted while off";
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOn);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
+  deliverDeath(1, 2);
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0") << "nothing is counted while off";
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOn);
+  deliverDeath(1, 2);
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "1");
 }
 
 TEST_F(LoadedPlugin, ABoardRequestSwitchesCountingBackOnSilently) {
   startUp();
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  simhost::typeLine("/Topkillers");
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
+  simhost::typeLine(typed(commandTopkillers));
   EXPECT_TRUE(newChat().empty());
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
 }
 
 TEST_F(LoadedPlugin, CommandsAnswerTheSameWhateverFollowsTheirName) {
   startUp();
   simhost::setLocalPlayer(3);
-  for (int i = 0; i < 12; ++i) simhost::deliverRpc(55, deathPayload(3, 4), 40);
-  simhost::deliverRpc(55, deathPayload(4, 3), 40);
+  for (int i = 0; i < 12; ++i) deliverDeath(3, 4);
+  deliverDeath(4, 3);
   struct Case {
-    const char* typed;
+    std::string line;
     std::string answer;
   };
-  const Case cases[] = {{"/Mykills", killsSoFar + "12"},
-                        {"/Mykills 5 and more", killsSoFar + "12"},
-                        {"/mykills", killsSoFar + "12"},
-                        {"/Mydeaths", deathsSoFar + "1"},
-                        {"/MYDEATHS %s %n", deathsSoFar + "1"},
-                        {"/Tk anything", countingOff},
-                        {"/Tk", countingOn}};
-  for (const Case& c : cases) EXPECT_EQ(typeForOneNotice(c.typed), c.answer) << c.typed;
+  const Case cases[] = {{typed(commandMykills), killsSoFar + "12"},
+                        {typed(commandMykills) + " 5 and more", killsSoFar + "12"},
+                        {inCase(typed(commandMykills), false), killsSoFar + "12"},
+                        {typed(commandMydeaths), deathsSoFar + "1"},
+                        {inCase(typed(commandMydeaths), true) + " %s %n", deathsSoFar + "1"},
+                        {typed(commandTk) + " anything", countingOff},
+                        {typed(commandTk), countingOn}};
+  for (const Case& c : cases) EXPECT_EQ(typeForOneNotice(c.line), c.answer) << c.line;
 }
 
 TEST_F(LoadedPlugin, OwnCountsStartAtZeroAndSurviveClearrr) {
   startUp();
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
-  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandMydeaths)), deathsSoFar + "0");
   simhost::setLocalPlayer(7);
-  simhost::deliverRpc(55, deathPayload(7, 7), 40);
-  simhost::typeLine("/Clearrr");
+  deliverDeath(7, 7);
+  simhost::typeLine(typed(commandClearrr));
   EXPECT_TRUE(newChat().empty()) << "Clearrr prints nothing";
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "1");
-  EXPECT_EQ(typeForOneNotice("/Mydeaths"), deathsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "1");
+  EXPECT_EQ(typeForOneNotice(typed(commandMydeaths)), deathsSoFar + "1");
 }
 
 TEST_F(LoadedPlugin, TheHookLetsEveryRpcThrough) {
   startUp();
   simhost::setPlayer(258, "Alice", 0xFF00FF00);
-  EXPECT_TRUE(simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
-  EXPECT_TRUE(simhost::deliverRpc(55, {0x02}, 8)) << "short";
-  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1000, 1), 40)) << "out of range";
+  EXPECT_TRUE(simhost::deliverRpc(deathMessageRpc, examplePayload, deathMessageBits));
+  EXPECT_TRUE(simhost::deliverRpc(deathMessageRpc, {0x02}, 8)) << "short";
+  EXPECT_TRUE(deliverDeath(1000, 1)) << "out of range";
   EXPECT_TRUE(simhost::deliverRpc(25, {0xFF}, 8)) << "another RPC";
-  simhost::typeLine("/Tk");
-  EXPECT_TRUE(simhost::deliverRpc(55, deathPayload(1, 2), 40)) << "counting off";
+  simhost::typeLine(typed(commandTk));
+  EXPECT_TRUE(deliverDeath(1, 2)) << "counting off";
 }
 
 TEST_F(LoadedPlugin, ADeathMessageReachesTheBoardsByItsPayloadBytes) {
   startUp();
   simhost::setPlayer(258, "Alice", 0xFF00FF00);
   simhost::setPlayer(513, "Bob", 0xFF0000FF);
-  simhost::deliverRpc(55, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40);  // killer 258, victim 513, reason 47
-  simhost::typeLine("/Topkillers");
-  simhost::typeLine("/Topdeaths");
+  simhost::deliverRpc(deathMessageRpc, examplePayload, deathMessageBits);
+  simhost::typeLine(typed(commandTopkillers));
+  simhost::typeLine(typed(commandTopdeaths));
   const std::vector<HostEvent> dialogs = simhost::eventsOf(Kind::dialog);
   ASSERT_EQ(dialogs.size(), 2u);
   const std::string kills = cp1251::fromUtf8("{00ff00}Alice {FFFFFF}Убил 1 человек    \n").c_str();
@@ -245,8 +262,8 @@ TEST_F(LoadedPlugin, AStartedModuleStaysLoadedAfterTheHostLetsGo) {
 TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   simhost::setLocalPlayer(1);
-  simhost::deliverRpc(55, deathPayload(1, 2), 40);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
+  deliverDeath(1, 2);
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
   simhost::unloadPlugin();
   std::string error;
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
@@ -254,8 +271,8 @@ TEST_F(LoadedPlugin, EveryLoadStartsFromTheStateAtLoad) {
   startUp();
   EXPECT_EQ(simhost::eventsOf(Kind::command).size(), 6u) << "start-up runs again";
   simhost::setLocalPlayer(1);
-  EXPECT_EQ(typeForOneNotice("/Tk"), countingOff);
-  EXPECT_EQ(typeForOneNotice("/Mykills"), killsSoFar + "0");
+  EXPECT_EQ(typeForOneNotice(typed(commandTk)), countingOff);
+  EXPECT_EQ(typeForOneNotice(typed(commandMykills)), killsSoFar + "0");
 }
 
 // The module's DllMain is reached by name, to call it as the system would.

@@ -29,13 +29,13 @@ void exchangeSort(Rowset& rows, int passes) {
 
 inline void rankTable(TallyTable& table) { exchangeSort<tableRows>(table, tableRows); }
 
-inline Board modelBoard(const TallyBook& book) {
-  auto scratch = std::make_unique<TallyBook>(book);
-  rankTable(scratch->current);
-  rankTable(scratch->departed);
-  Board board{};
+// The board of `book`, ranked in `scratch`, a copy of the book made here.
+inline void rankBoard(const TallyBook& book, TallyBook& scratch, Board& board) {
+  scratch = book;
+  rankTable(scratch.current);
+  rankTable(scratch.departed);
   for (int row = 0; row < boardShownRows; ++row) {
-    const TallyTable* from[] = {&scratch->current, &scratch->departed};
+    const TallyTable* from[] = {&scratch.current, &scratch.departed};
     for (int half = 0; half < 2; ++half) {
       const int at = half * boardShownRows + row;
       board.count[at] = from[half]->count[row];
@@ -44,6 +44,12 @@ inline Board modelBoard(const TallyBook& book) {
     }
   }
   exchangeSort<boardRows>(board, boardRows);
+}
+
+inline Board modelBoard(const TallyBook& book) {
+  auto scratch = std::make_unique<TallyBook>();
+  Board board{};
+  rankBoard(book, *scratch, board);
   return board;
 }
 

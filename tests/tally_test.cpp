@@ -13,6 +13,7 @@
 #include "corvane.h"
 #include "intake_calls.h"
 #include "load_state.h"
+#include "scanning_intake.h"
 #include "simhost.h"
 
 namespace {
@@ -249,66 +250,6 @@ TEST_F(Intake, NoTallyIsLostWhileTheBookHasRoom) {
     for (const auto& [name, rows] : rowsWithName) EXPECT_EQ(rows, 1) << name;
   }
 }
-
-// The intake as it was before the name index, finding a player's rows by a pass over both tables. The
-// index must change how fast the rows are found and nothing else.
-namespace scanning {
-
-void takeHostName(char (&slot)[nameSlotSize], const char* hostName) {
-  std::memset(slot, 0, sizeof slot);
-  if (hostName != nullptr) std::strncpy(slot, hostName, nameLength);
-}
-
-void emptyRow(TallyTable& table, int row) {
-  table.count[row] = 0;
-  table.color[row] = 0;
-  std::memset(table.name[row], 0, nameSlotSize);
-}
-
-int departedRowFor(const TallyTable& departed, int id, int32_t retiringCount) {
-  if (departed.count[id] == 0) return id;
-  for (int row = 0; row < maxPlayers; ++row)
-    if (departed.count[row] == 0) return row;
-  int smallest = 0;
-  for (int row = 1; row < maxPlayers; ++row)
-    if (departed.count[row] < departed.count[smallest]) smallest = row;
-  return retiringCount > departed.count[smallest] ? smallest : -1;
-}
-
-void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t hostColor) {
-  char name[nameSlotSize];
-  takeHostName(name, hostName);
-  int32_t gathered = 0;
-  uint32_t gatheredColor = hostColor;
-  if (name[0] != '\0') {
-    for (TallyTable* table : {&book.current, &book.departed})
-      for (int row = 0; row < maxPlayers; ++row) {
-        if (table == &book.current && row == id) continue;
-        if (table->count[row] > 0 && std::strcmp(table->name[row], name) == 0) {
-          gathered += table->count[row];
-          gatheredColor = table->color[row];
-          emptyRow(*table, row);
-        }
-      }
-  }
-  TallyTable& current = book.current;
-  if (current.count[id] > 0 && std::strcmp(current.name[id], name) != 0) {
-    const int to = departedRowFor(book.departed, id, current.count[id]);
-    if (to >= 0) {
-      book.departed.count[to] = current.count[id];
-      book.departed.color[to] = current.color[id];
-      std::memcpy(book.departed.name[to], current.name[id], nameSlotSize);
-    }
-    emptyRow(current, id);
-  }
-  if (current.count[id] == 0) {
-    current.color[id] = gatheredColor;
-    std::memcpy(current.name[id], name, nameSlotSize);
-  }
-  current.count[id] += gathered + 1;
-}
-
-}  // namespace scanning
 
 bool sameTables(const TallyBook& a, const TallyBook& b) {
   return std::memcmp(&a.current, &b.current, sizeof a.current) == 0 &&
@@ -563,11 +504,11 @@ TEST_F(Intake, PassesOverMessagesItMustNotCount) {
     int32_t countingAfter;
   };
   const std::vector<Case> cases = {
-      {"counting switched off", deathMessageRpc, deathPayload(1, 2), 40, 0, 0},
-      {"a hold or any other value than 1", deathMessageRpc, deathPayload(1, 2), 40, 7, 7},
-      {"another RPC", 56, deathPayload(1, 2), 40, 1, 1},
-      {"a payload one bit short", deathMessageRpc, deathPayload(1, 2), 39, 1, 1},
-      {"a payload with only the killer", deathMessageRpc, {1, 0}, 16, 1, 1},
+      {"counting switched off", deathMessageRpc, deathPayload(1, 2), deathMessageBits, 0, 0},
+      {"a hold or any other value than 1", deathMessageRpc, deathPayload(1, 2), deathMessageBits, 7, 7},
+      {"another RPC", deathMessageRpc + 1, deathPayload(1, 2), deathMessageBits, 1, 1},
+      {"a payload one bit short", deathMessageRpc, deathPayload(1, 2), deathMessageBits - 1, 1, 1},
+      {"a payload with only the killer", deathMessageRpc, {1, 0}, deathMessageFieldBits[deathKiller], 1, 1},
       {"an empty payload", deathMessageRpc, {}, 0, 1, 1},
   };
   for (const Case& c : cases) {
@@ -585,15 +526,15 @@ TEST_F(Intake, PassesOverMessagesItMustNotCount) {
 
 TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
   // killer 258, victim 513, reason 47
+  const std::vector<uint8_t> payload(deathMessageExample.begin(), deathMessageExample.end());
   simhost::setPlayer(258, "Alice", red);
   simhost::setPlayer(513, "Bob", green);
-  ASSERT_TRUE(deliver(deathMessageRpc, {0x02, 0x01, 0x01, 0x02, 0x2f}, 40));
+  ASSERT_TRUE(deliver(deathMessageRpc, payload, deathMessageBits));
 
   EXPECT_EQ(killBook.current.count[258], 1);
   EXPECT_EQ(deathBook.current.count[513], 1);
 
-  const std::vector<uint8_t> payload = {0x02, 0x01, 0x01, 0x02, 0x2f};
-  BitStream stream(payload.data(), 40);
+  BitStream stream(payload.data(), deathMessageBits);
   stRakNetHookParams params{&stream, deathMessageRpc};
   DeathMessage message{deathMessageRpc, 0, 0, 0};
   ASSERT_TRUE(readDeathMessage(&params, message));
@@ -606,12 +547,12 @@ TEST_F(Intake, ReadsThePayloadAsTheNetworkLibraryWritesIt) {
 // its end.
 TEST_F(Intake, ReadsThePayloadFromItsFirstBitWhateverWasReadBefore) {
   const std::vector<uint8_t> payload = deathPayload(258, 513, 47);
-  for (int readBefore : {3, 16, 40}) {
+  for (int readBefore : {3, deathMessageFieldBits[deathKiller], deathMessageBits}) {
     restoreLoadState();
     simhost::setPlayer(258, "Alice", red);
     simhost::setPlayer(513, "Bob", green);
-    BitStream stream(payload.data(), 40);
-    unsigned char skipped[5];
+    BitStream stream(payload.data(), deathMessageBits);
+    unsigned char skipped[deathMessageBytes];
     ASSERT_TRUE(stream.ReadBits(skipped, readBefore, true));
     stRakNetHookParams params{&stream, deathMessageRpc};
 
@@ -624,8 +565,8 @@ TEST_F(Intake, ReadsThePayloadFromItsFirstBitWhateverWasReadBefore) {
 
 TEST_F(Intake, TheReaderLeavesAnotherRpcUnreadAndZeroesTheRecord) {
   std::vector<uint8_t> payload = deathPayload(3, 4, 9);
-  BitStream stream(payload.data(), 40);
-  stRakNetHookParams params{&stream, 56};
+  BitStream stream(payload.data(), deathMessageBits);
+  stRakNetHookParams params{&stream, deathMessageRpc + 1};
   DeathMessage message{deathMessageRpc, 1, 2, 3};
   EXPECT_FALSE(readDeathMessage(&params, message));
   EXPECT_EQ(message.rpcId, 0);
