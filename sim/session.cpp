@@ -1,7 +1,5 @@
 #include "session.h"
 
-#include <cstdio>
-
 #include "host.h"
 #include "simhost.h"
 #include "text.h"
@@ -44,99 +42,6 @@ ScriptLine splitLine(const std::string& line) {
     }
   }
   return split;
-}
-
-std::string codePointName(char32_t codePoint) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
-  return name;
-}
-
-// Appends how an error line shows the character at text[at], and returns its length in bytes: a control
-// character or a byte that is not UTF-8 as \xNN, so that the line stays one line of text on the
-// terminal whatever the script holds; a character that cannot be seen or looks like a blank as
-// <U+XXXX>, so that a word that seems right can be told from the one the script holds.
-std::size_t appendShown(std::string& out, const std::string& text, std::size_t at) {
-  char32_t codePoint = 0;
-  const std::size_t length = readUtf8(text, at, codePoint);
-  if (length == 0) {
-    appendEscapedBytes(out, text, at, 1);
-    return 1;
-  }
-  if (isControlCharacter(codePoint))
-    appendEscapedBytes(out, text, at, length);
-  else if (isInvisibleCharacter(codePoint))
-    out += "<" + codePointName(codePoint) + ">";
-  else
-    out.append(text, at, length);
-  return length;
-}
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) at += appendShown(out, text, at);
-  return out;
-}
-
-// Letters on the screen: every escape is ASCII, every other character one letter.
-std::size_t lettersIn(const std::string& shownText) {
-  std::size_t letters = 0;
-  for (char c : shownText)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
-  return letters;
-}
-
-// A word quoted in an error, shown, in at most quotedLetters letters between the quotes. A longer word
-// is cut, with an ellipsis where it goes on and its size in bytes after the quote, so that a huge word
-// still gives a short line. The part shown holds byte `focus`, the one the message is about.
-std::string quoted(const std::string& word, std::size_t focus = 0) {
-  constexpr std::size_t quotedLetters = 40;
-  constexpr std::size_t lettersBeforeFocus = 16;
-  const std::string ellipsis = "…";
-
-  // The shown part from byte `from` on, in at most `room` letters; `end` is where it stops.
-  auto shownPart = [&word](std::size_t from, std::size_t room, std::size_t& end) {
-    std::string part, next;
-    std::size_t letters = 0;
-    for (end = from; end < word.size(); part += next) {
-      next.clear();
-      const std::size_t length = appendShown(next, word, end);
-      letters += lettersIn(next);
-      if (letters > room) break;
-      end += length;
-    }
-    return part;
-  };
-  std::size_t end = 0;
-  const std::string whole = shownPart(0, quotedLetters, end);
-  if (end == word.size()) return "\"" + whole + "\"";
-
-  // From the start, unless that leaves the focus out: then from a few letters before it.
-  std::size_t start = 0, lettersBefore = 0, lettersFromStart = 0;
-  for (std::size_t at = 0; at < focus && at < word.size();) {
-    std::string next;
-    at += appendShown(next, word, at);
-    lettersBefore += lettersIn(next);
-    for (lettersFromStart += lettersIn(next); lettersFromStart > lettersBeforeFocus;) {
-      std::string first;
-      start += appendShown(first, word, start);
-      lettersFromStart -= lettersIn(first);
-    }
-  }
-  if (lettersBefore + lettersBeforeFocus <= quotedLetters) start = 0;
-
-  const std::size_t ellipses = start > 0 ? 2 : 1;
-  std::string part = (start > 0 ? ellipsis : "") + shownPart(start, quotedLetters - ellipses, end);
-  if (end < word.size()) part += ellipsis;
-  return "\"" + part + "\" (" + std::to_string(word.size()) + " bytes)";
-}
-
-// Where the first byte that is not UTF-8 stands in the text, or its size when there is none.
-std::size_t firstMalformedByte(const std::string& text) {
-  char32_t codePoint = 0;
-  std::size_t at = 0;
-  for (std::size_t length; at < text.size() && (length = readUtf8(text, at, codePoint)) > 0;) at += length;
-  return at;
 }
 
 // Decimal digits only, with a minus sign where the range allows one.
@@ -188,7 +93,7 @@ class LineReader {
   bool number(std::size_t word, const char* what, int64_t low, int64_t high, int64_t& value) {
     if (readNumber(words[word], low, high, value)) return true;
     problem = std::string(what) + " must be a number from " + std::to_string(low) + " to " +
-              std::to_string(high) + ", not " + quoted(words[word]);
+              std::to_string(high) + ", not " + quotedInMessage(words[word]);
     return false;
   }
 
@@ -203,14 +108,15 @@ class LineReader {
     char32_t missing = 0;
     if (utf8ToCp1251(utf8, bytes, missing)) return true;
     if (missing == 0) {
-      problem = std::string(what) + " is not valid UTF-8: " + quoted(utf8, firstMalformedByte(utf8));
+      problem = std::string(what) + " is not valid UTF-8: " + quotedInMessage(utf8, firstMalformedByte(utf8));
     } else {
       // A letter that cannot be seen is named once, by its code point.
       std::string letter;
       appendUtf8(letter, missing);
-      problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
-                (isInvisibleCharacter(missing) ? codePointName(missing)
-                                               : shown(letter) + " (" + codePointName(missing) + ")");
+      problem =
+          std::string(what) + " has a letter that Windows-1251 lacks: " +
+          (isInvisibleCharacter(missing) ? codePointName(missing)
+                                         : shownInMessage(letter) + " (" + codePointName(missing) + ")");
     }
     return false;
   }
@@ -238,7 +144,7 @@ bool LineReader::readPlayer() {
     const std::string& color = words[3];
     std::vector<uint8_t> bytes;
     if (color.size() != 8 || !readHexBytes(color, bytes)) {
-      problem = "COLOR must be 8 hex digits, AARRGGBB, not " + quoted(color);
+      problem = "COLOR must be 8 hex digits, AARRGGBB, not " + quotedInMessage(color);
       return false;
     }
     action.color = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -252,7 +158,7 @@ bool LineReader::readGame() {
   int64_t state = 0;
   if (!readNumber(words[1], INT32_MIN, INT32_MAX, state)) {
     problem = "STATE must be \"none\" or a number from " + std::to_string(INT32_MIN) + " to " +
-              std::to_string(INT32_MAX) + ", not " + quoted(words[1]);
+              std::to_string(INT32_MAX) + ", not " + quotedInMessage(words[1]);
     return false;
   }
   action.gameState = int(state);
@@ -262,7 +168,7 @@ bool LineReader::readGame() {
 bool LineReader::readSamp() {
   if (!wordCount(1, 1, "samp on|off")) return false;
   if (words[1] != "on" && words[1] != "off") {
-    problem = "samp takes \"on\" or \"off\", not " + quoted(words[1]);
+    problem = "samp takes \"on\" or \"off\", not " + quotedInMessage(words[1]);
     return false;
   }
   action.clientInitialized = words[1] == "on";
@@ -302,7 +208,7 @@ bool LineReader::readRpc() {
   int64_t id = 0;
   if (!number(1, "ID", 0, maxRpcId, id)) return false;
   if (!readHexBytes(words[2], action.payload)) {
-    problem = "HEX must be whole bytes of hex digits, not " + quoted(words[2]);
+    problem = "HEX must be whole bytes of hex digits, not " + quotedInMessage(words[2]);
     return false;
   }
   const int64_t allBits = int64_t(action.payload.size()) * bitsPerByte;
@@ -363,10 +269,6 @@ bool holdsOnlyWord(const std::string& line, const std::string& word) {
   return split.words.size() == 1 && split.words[0] == word;
 }
 
-std::string shownInMessage(const std::string& text) { return shown(text); }
-
-std::string quotedInMessage(const std::string& word) { return quoted(word); }
-
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
   return {uint8_t(killer), uint8_t(killer >> 8), uint8_t(victim), uint8_t(victim >> 8), reason};
 }
@@ -385,7 +287,7 @@ void trimScriptLine(std::string& line, bool firstLine) {
 }
 
 std::string ScriptReader::errorInLine(int number, const std::string& message) const {
-  return shown(sourceName) + ":" + std::to_string(number) + ": " + message;
+  return shownInMessage(sourceName) + ":" + std::to_string(number) + ": " + message;
 }
 
 std::string ScriptReader::errorInNextLine(const std::string& message) const {
@@ -408,7 +310,7 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;
   const std::optional<Action::Kind> kind = kindOf(split.words[0]);
-  if (!kind) return fail("unknown action " + quoted(split.words[0]));
+  if (!kind) return fail("unknown action " + quotedInMessage(split.words[0]));
 
   Action read(*kind, lineNumber);
   std::string problem;

@@ -99,12 +99,6 @@ bool forEachScriptLine(const std::string& script, Visit visit);
 bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
                   std::string& error);
 
-// Outside text (a script's, a file name, a word of the command line) as a message shows it: control
-// characters and bytes that are not UTF-8 as \xNN, characters that cannot be seen as <U+XXXX>.
-std::string shownInMessage(const std::string& text);
-// A word as a message quotes it: shown, in double quotes, and cut with its size said when it is long.
-std::string quotedInMessage(const std::string& word);
-
 // The payload of the server's death message as the network library writes it: each field's bytes in
 // memory order, which on the little-endian client puts the low byte of each ID first.
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);

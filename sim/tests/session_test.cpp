@@ -381,9 +381,7 @@ struct InvisibleRange {
 
 // How GoogleTest prints a range, in its messages and in the list of tests.
 void PrintTo(const InvisibleRange& range, std::ostream* out) {
-  char text[32];
-  std::snprintf(text, sizeof text, "U+%04X to U+%04X", unsigned(range.first), unsigned(range.last));
-  *out << text;
+  *out << sim::codePointName(range.first) << " to " << sim::codePointName(range.last);
 }
 
 class InvisibleCharacters : public testing::TestWithParam<InvisibleRange> {};
@@ -394,11 +392,7 @@ std::string utf8Of(char32_t codePoint) {
   return utf8;
 }
 
-std::string codePointTag(char32_t codePoint) {
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "<U+%04X>", unsigned(codePoint));
-  return tag;
-}
+std::string codePointTag(char32_t codePoint) { return "<" + sim::codePointName(codePoint) + ">"; }
 
 TEST_P(InvisibleCharacters, AreShownByCodePointFromTheFirstToTheLastAndNoFurther) {
   const InvisibleRange range = GetParam();
