@@ -82,13 +82,14 @@ class LineReader {
   bool read();
 
  private:
-  bool wordCount(std::size_t least, std::size_t most, const char* usage) {
+  bool wordCount(std::size_t least, std::size_t most) {
     const std::size_t given = words.size() - 1;
     if (given >= least && given <= most) return true;
-    problem =
-        std::string(given < least ? "too few words" : "too many words") + ": expected \"" + usage + "\"";
+    problem = std::string(given < least ? "too few words" : "too many words") + ": expected " + usage();
     return false;
   }
+
+  std::string usage() const { return "\"" + std::string(actionWords[std::size_t(action.kind)].usage) + "\""; }
 
   bool number(std::size_t word, const char* what, int64_t low, int64_t high, int64_t& value) {
     if (readNumber(words[word], low, high, value)) return true;
@@ -137,7 +138,7 @@ class LineReader {
 };
 
 bool LineReader::readPlayer() {
-  if (!wordCount(2, 3, "player ID NAME [COLOR]")) return false;
+  if (!wordCount(2, 3)) return false;
   if (!playerId(1, "ID", action.playerId) || !cp1251Text(words[2], "NAME", action.text)) return false;
   action.color = defaultPlayerColor;
   if (words.size() == 4) {
@@ -153,7 +154,7 @@ bool LineReader::readPlayer() {
 }
 
 bool LineReader::readGame() {
-  if (!wordCount(1, 1, "game none|STATE")) return false;
+  if (!wordCount(1, 1)) return false;
   if (words[1] == "none") return true;
   int64_t state = 0;
   if (!readNumber(words[1], INT32_MIN, INT32_MAX, state)) {
@@ -166,7 +167,7 @@ bool LineReader::readGame() {
 }
 
 bool LineReader::readSamp() {
-  if (!wordCount(1, 1, "samp on|off")) return false;
+  if (!wordCount(1, 1)) return false;
   if (words[1] != "on" && words[1] != "off") {
     problem = "samp takes \"on\" or \"off\", not " + quotedInMessage(words[1]);
     return false;
@@ -176,7 +177,7 @@ bool LineReader::readSamp() {
 }
 
 bool LineReader::readFrame() {
-  if (!wordCount(0, 1, "frame [N]")) return false;
+  if (!wordCount(0, 1)) return false;
   int64_t frames = 1;
   if (words.size() == 2 && !number(1, "N", 1, maxFramesAtOnce, frames)) return false;
   action.frames = int(frames);
@@ -184,7 +185,7 @@ bool LineReader::readFrame() {
 }
 
 bool LineReader::readWait() {
-  if (!wordCount(1, 1, "wait MS")) return false;
+  if (!wordCount(1, 1)) return false;
   int64_t milliseconds = 0;
   if (!number(1, "MS", 0, clockLimitMs, milliseconds)) return false;
   action.milliseconds = uint32_t(milliseconds);
@@ -192,7 +193,7 @@ bool LineReader::readWait() {
 }
 
 bool LineReader::readDeath() {
-  if (!wordCount(2, 3, "death KILLER VICTIM [REASON]")) return false;
+  if (!wordCount(2, 3)) return false;
   uint16_t killer = 0, victim = 0;
   int64_t reason = 0;
   if (!playerId(1, "KILLER", killer) || !playerId(2, "VICTIM", victim)) return false;
@@ -204,7 +205,7 @@ bool LineReader::readDeath() {
 }
 
 bool LineReader::readRpc() {
-  if (!wordCount(2, 3, "rpc ID HEX [BITS]")) return false;
+  if (!wordCount(2, 3)) return false;
   int64_t id = 0;
   if (!number(1, "ID", 0, maxRpcId, id)) return false;
   if (!readHexBytes(words[2], action.payload)) {
@@ -221,7 +222,7 @@ bool LineReader::readRpc() {
 
 bool LineReader::readType() {
   if (afterAction.empty()) {
-    problem = "too few words: expected \"type TEXT...\"";
+    problem = "too few words: expected " + usage();
     return false;
   }
   return cp1251Text(afterAction, "TEXT", action.text);
@@ -239,15 +240,15 @@ bool LineReader::read() {
     case Kind::player:
       return readPlayer();
     case Kind::leave:
-      return wordCount(1, 1, "leave ID") && playerId(1, "ID", action.playerId);
+      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::local:
-      return wordCount(1, 1, "local ID") && playerId(1, "ID", action.playerId);
+      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::game:
       return readGame();
     case Kind::samp:
       return readSamp();
     case Kind::start:
-      return wordCount(0, 0, "start");
+      return wordCount(0, 0);
     case Kind::frame:
       return readFrame();
     case Kind::wait:
@@ -267,6 +268,24 @@ bool LineReader::read() {
 bool holdsOnlyWord(const std::string& line, const std::string& word) {
   const ScriptLine split = splitLine(line);
   return split.words.size() == 1 && split.words[0] == word;
+}
+
+std::string actionsHelp() {
+  // The plug-in's chat commands, as it registers them.
+  const std::string typedCommands = "the commands: /Tk /Clearrr /Topkillers /Topdeaths /Mykills /Mydeaths";
+  constexpr std::size_t width = 80;  // a terminal's usual width
+  const std::string indent = "  ", gap = "   ";
+  std::string help = "Actions, one a line, as in a session script:\n", line;
+  for (const ActionWord& action : actionWords) {
+    std::string usage = action.usage;
+    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
+    if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
+      help += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? indent : gap) + usage;
+  }
+  return help + line + "\n";
 }
 
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {

@@ -2,7 +2,9 @@
 // before any of it is played.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ constexpr int32_t deathMessageRpc = 55;
 
 struct Action {
   enum class Kind { player, leave, local, game, samp, start, frame, wait, death, rpc, type };
+  static constexpr std::size_t kinds = std::size_t(Kind::type) + 1;  // the last kind above, plus one
   explicit Action(Kind kind, int line) : kind(kind), line(line) {}
 
   Kind kind;
@@ -34,17 +37,48 @@ struct Action {
   int bitLength = 0;               // death, rpc
 };
 
-// The script's action words, each with the action it names.
+// The script's action words, each with the action it names and its usage, as errors and the help of
+// live play show it. In the order of Action::Kind, so that a kind finds its row at once.
 struct ActionWord {
   const char* word;
   Action::Kind kind;
+  const char* usage;
 };
 inline constexpr ActionWord actionWords[] = {
-    {"player", Action::Kind::player}, {"leave", Action::Kind::leave}, {"local", Action::Kind::local},
-    {"game", Action::Kind::game},     {"samp", Action::Kind::samp},   {"start", Action::Kind::start},
-    {"frame", Action::Kind::frame},   {"wait", Action::Kind::wait},   {"death", Action::Kind::death},
-    {"rpc", Action::Kind::rpc},       {"type", Action::Kind::type},
+    {"player", Action::Kind::player, "player ID NAME [COLOR]"},
+    {"leave", Action::Kind::leave, "leave ID"},
+    {"local", Action::Kind::local, "local ID"},
+    {"game", Action::Kind::game, "game none|STATE"},
+    {"samp", Action::Kind::samp, "samp on|off"},
+    {"start", Action::Kind::start, "start"},
+    {"frame", Action::Kind::frame, "frame [N]"},
+    {"wait", Action::Kind::wait, "wait MS"},
+    {"death", Action::Kind::death, "death KILLER VICTIM [REASON]"},
+    {"rpc", Action::Kind::rpc, "rpc ID HEX [BITS]"},
+    {"type", Action::Kind::type, "type TEXT..."},
 };
+
+constexpr bool rowPerKindInOrder() {
+  if (std::size(actionWords) != Action::kinds) return false;
+  for (std::size_t i = 0; i < std::size(actionWords); ++i)
+    if (actionWords[i].kind != Action::Kind(i)) return false;
+  return true;
+}
+static_assert(rowPerKindInOrder(), "every kind of action needs its row, once, in the order of Action::Kind");
+
+constexpr bool usagesStartWithTheirWords() {
+  for (const ActionWord& action : actionWords) {
+    std::size_t at = 0;
+    for (; action.word[at] != '\0'; ++at)
+      if (action.usage[at] != action.word[at]) return false;
+    if (action.usage[at] != '\0' && action.usage[at] != ' ') return false;
+  }
+  return true;
+}
+static_assert(usagesStartWithTheirWords(), "a usage starts with its action word");
+
+// What `help` prints in live play: the usage of every action, and the commands `type` can run.
+std::string actionsHelp();
 
 // What separates a script's words.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
