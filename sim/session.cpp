@@ -334,13 +334,20 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   Action read(*kind, lineNumber);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
+  // A refused wait or frame line is not played, so it must not count towards the later ones.
   if (read.kind == Action::Kind::wait) {
-    // A refused wait is not played, so it must not count towards the later ones.
     const uint64_t total = waited + read.milliseconds;
     if (total > clockLimitMs)
       return fail("the waits add up to " + std::to_string(total) +
                   " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
     waited = total;
+  }
+  if (read.kind == Action::Kind::frame) {
+    const uint64_t total = framesRun + uint64_t(read.frames);
+    if (total > maxFramesInSession)
+      return fail("the frames add up to " + std::to_string(total) + ", past the most a session may run, " +
+                  std::to_string(maxFramesInSession));
+    framesRun = total;
   }
   action = std::move(read);
   return true;

@@ -14,6 +14,9 @@
 namespace sim {
 
 constexpr int maxFramesAtOnce = 1000000;  // a typo should not keep the host busy for hours
+// All the frames of a session, its `frame` lines' together: about a minute of play here
+// (docs/performance.md), where the session's bound alone would let it play for a day.
+constexpr uint64_t maxFramesInSession = 6000000000;
 constexpr uint32_t defaultPlayerColor = 0xFFFFFFFF;
 constexpr int32_t deathMessageRpc = 55;
 
@@ -87,7 +90,7 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool holdsOnlyWord(const std::string& line, const std::string& word);
 
 // Reads a script one line at a time, from a file or as it is typed. It keeps what spans lines: the
-// line count and the waits' total, which must stay within the host's 32-bit clock.
+// line count, the waits' total, which must stay within the host's 32-bit clock, and the frames' total.
 class ScriptReader {
  public:
   explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
@@ -108,6 +111,7 @@ class ScriptReader {
   std::string sourceName;
   int lineNumber = 0;
   uint64_t waited = 0;
+  uint64_t framesRun = 0;
 };
 
 // What a carriage return inside a line, anywhere but just before its line feed, is refused with: no

@@ -322,6 +322,30 @@ TEST(SessionScript, EmptyScriptPlaysNothing) {
   EXPECT_TRUE(parsed("# nothing but a comment\n").empty());
 }
 
+// The frames of a session are bounded, so that no script keeps the host busy for long: whole
+// `frame 1000000` lines up to the bound, for the tests below.
+constexpr uint64_t fullFrameLines = sim::maxFramesInSession / sim::maxFramesAtOnce;
+static_assert(fullFrameLines * sim::maxFramesAtOnce == sim::maxFramesInSession);
+
+std::string framesPastTheBound(uint64_t total) {
+  return "the frames add up to " + std::to_string(total) + ", past the most a session may run, " +
+         std::to_string(sim::maxFramesInSession);
+}
+
+TEST(SessionScript, FramesAddUpToTheSessionsBoundAndNoFurther) {
+  std::string script = "start\n";
+  for (uint64_t line = 0; line < fullFrameLines; ++line) script += "frame 1000000\n";
+  EXPECT_EQ(parsed(script).size(), fullFrameLines + 1);
+
+  // The line that passes the bound is named, whatever follows it, and nothing is kept.
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession(script + "# one more\nframe\nframe\n", "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:" + std::to_string(fullFrameLines + 3) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  EXPECT_TRUE(actions.empty());
+}
+
 // Read one line at a time, as live play reads: a bad line is reported and reading goes on.
 TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   sim::ScriptReader reader("<stdin>");
@@ -344,6 +368,30 @@ TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   ASSERT_TRUE(action);
   EXPECT_EQ(action->line, 5);
   EXPECT_EQ(action->milliseconds, 295u);
+}
+
+// As live play reads: the line past the bound is refused, and play goes on with what still fits.
+TEST(ScriptReaderLineByLine, AFrameLinePastTheBoundIsRefusedAndTakesNoneOfIt) {
+  sim::ScriptReader reader("<stdin>");
+  std::optional<Action> action;
+  std::string error;
+  for (uint64_t line = 1; line < fullFrameLines; ++line)
+    ASSERT_TRUE(reader.readLine("frame 1000000", action, error));
+  EXPECT_TRUE(reader.readLine("frame 999999", action, error));  // one frame short of the bound
+  EXPECT_FALSE(reader.readLine("frame 2", action, error));
+  EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 1) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  EXPECT_FALSE(action);
+  EXPECT_TRUE(reader.readLine("frame 1", action, error));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->line, int(fullFrameLines + 2));
+  EXPECT_EQ(action->frames, 1);
+  EXPECT_FALSE(reader.readLine("frame", action, error));
+  EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 3) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  // Other actions still play.
+  EXPECT_TRUE(reader.readLine("type /Mykills", action, error));
+  EXPECT_TRUE(action);
 }
 
 }  // namespace
