@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "demo.h"
+#include "text.h"
 
 namespace sim {
 

@@ -28,12 +28,6 @@ namespace {
 
 const char* const sourceName = "<stdin>";
 
-const char* const actionsHelp =
-    "Actions, one a line, as in a session script:\n"
-    "  player ID NAME [COLOR]   leave ID   local ID   game none|STATE   samp on|off\n"
-    "  start   frame [N]   wait MS   death KILLER VICTIM [REASON]   rpc ID HEX [BITS]\n"
-    "  type TEXT...   the commands: /Tk /Clearrr /Topkillers /Topdeaths /Mykills /Mydeaths\n";
-
 // The prompt and the editing go to the terminal, so that standard output sent to a program holds its
 // records alone. No terminal to read from, no prompt: a program is driving.
 std::FILE* promptStream() {
@@ -449,7 +443,7 @@ LiveEnd playLive(const LivePlay& live) {
     EditedLines lines(prompt);
     return playLines(
         lines, live,
-        std::string(actionsHelp) +
+        actionsHelp() +
             "Tab completes an action, and a command after \"type /\". Ctrl-D ends the session.\n");
   }
 #endif
@@ -461,7 +455,7 @@ LiveEnd playLive(const LivePlay& live) {
   const char* const howToEnd =
       prompt != nullptr ? "Ctrl-D ends the session.\n" : "The end of the input ends the session.\n";
 #endif
-  return playLines(lines, live, std::string(actionsHelp) + howToEnd);
+  return playLines(lines, live, actionsHelp() + howToEnd);
 }
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 #include "output.h"
 #include "play.h"
 #include "simhost.h"
+#include "text.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -1,7 +1,5 @@
 #include "session.h"
 
-#include <cstdio>
-
 #include "host.h"
 #include "simhost.h"
 #include "text.h"
@@ -46,99 +44,6 @@ ScriptLine splitLine(const std::string& line) {
   return split;
 }
 
-std::string codePointName(char32_t codePoint) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
-  return name;
-}
-
-// Appends how an error line shows the character at text[at], and returns its length in bytes: a control
-// character or a byte that is not UTF-8 as \xNN, so that the line stays one line of text on the
-// terminal whatever the script holds; a character that cannot be seen or looks like a blank as
-// <U+XXXX>, so that a word that seems right can be told from the one the script holds.
-std::size_t appendShown(std::string& out, const std::string& text, std::size_t at) {
-  char32_t codePoint = 0;
-  const std::size_t length = readUtf8(text, at, codePoint);
-  if (length == 0) {
-    appendEscapedBytes(out, text, at, 1);
-    return 1;
-  }
-  if (isControlCharacter(codePoint))
-    appendEscapedBytes(out, text, at, length);
-  else if (isInvisibleCharacter(codePoint))
-    out += "<" + codePointName(codePoint) + ">";
-  else
-    out.append(text, at, length);
-  return length;
-}
-
-std::string shown(const std::string& text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) at += appendShown(out, text, at);
-  return out;
-}
-
-// Letters on the screen: every escape is ASCII, every other character one letter.
-std::size_t lettersIn(const std::string& shownText) {
-  std::size_t letters = 0;
-  for (char c : shownText)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
-  return letters;
-}
-
-// A word quoted in an error, shown, in at most quotedLetters letters between the quotes. A longer word
-// is cut, with an ellipsis where it goes on and its size in bytes after the quote, so that a huge word
-// still gives a short line. The part shown holds byte `focus`, the one the message is about.
-std::string quoted(const std::string& word, std::size_t focus = 0) {
-  constexpr std::size_t quotedLetters = 40;
-  constexpr std::size_t lettersBeforeFocus = 16;
-  const std::string ellipsis = "…";
-
-  // The shown part from byte `from` on, in at most `room` letters; `end` is where it stops.
-  auto shownPart = [&word](std::size_t from, std::size_t room, std::size_t& end) {
-    std::string part, next;
-    std::size_t letters = 0;
-    for (end = from; end < word.size(); part += next) {
-      next.clear();
-      const std::size_t length = appendShown(next, word, end);
-      letters += lettersIn(next);
-      if (letters > room) break;
-      end += length;
-    }
-    return part;
-  };
-  std::size_t end = 0;
-  const std::string whole = shownPart(0, quotedLetters, end);
-  if (end == word.size()) return "\"" + whole + "\"";
-
-  // From the start, unless that leaves the focus out: then from a few letters before it.
-  std::size_t start = 0, lettersBefore = 0, lettersFromStart = 0;
-  for (std::size_t at = 0; at < focus && at < word.size();) {
-    std::string next;
-    at += appendShown(next, word, at);
-    lettersBefore += lettersIn(next);
-    for (lettersFromStart += lettersIn(next); lettersFromStart > lettersBeforeFocus;) {
-      std::string first;
-      start += appendShown(first, word, start);
-      lettersFromStart -= lettersIn(first);
-    }
-  }
-  if (lettersBefore + lettersBeforeFocus <= quotedLetters) start = 0;
-
-  const std::size_t ellipses = start > 0 ? 2 : 1;
-  std::string part = (start > 0 ? ellipsis : "") + shownPart(start, quotedLetters - ellipses, end);
-  if (end < word.size()) part += ellipsis;
-  return "\"" + part + "\" (" + std::to_string(word.size()) + " bytes)";
-}
-
-// Where the first byte that is not UTF-8 stands in the text, or its size when there is none.
-std::size_t firstMalformedByte(const std::string& text) {
-  char32_t codePoint = 0;
-  std::size_t at = 0;
-  for (std::size_t length; at < text.size() && (length = readUtf8(text, at, codePoint)) > 0;) at += length;
-  return at;
-}
-
 // Decimal digits only, with a minus sign where the range allows one.
 bool readNumber(const std::string& word, int64_t low, int64_t high, int64_t& value) {
   std::size_t at = 0;
@@ -177,18 +82,19 @@ class LineReader {
   bool read();
 
  private:
-  bool wordCount(std::size_t least, std::size_t most, const char* usage) {
+  bool wordCount(std::size_t least, std::size_t most) {
     const std::size_t given = words.size() - 1;
     if (given >= least && given <= most) return true;
-    problem =
-        std::string(given < least ? "too few words" : "too many words") + ": expected \"" + usage + "\"";
+    problem = std::string(given < least ? "too few words" : "too many words") + ": expected " + usage();
     return false;
   }
+
+  std::string usage() const { return "\"" + std::string(actionWords[std::size_t(action.kind)].usage) + "\""; }
 
   bool number(std::size_t word, const char* what, int64_t low, int64_t high, int64_t& value) {
     if (readNumber(words[word], low, high, value)) return true;
     problem = std::string(what) + " must be a number from " + std::to_string(low) + " to " +
-              std::to_string(high) + ", not " + quoted(words[word]);
+              std::to_string(high) + ", not " + quotedInMessage(words[word]);
     return false;
   }
 
@@ -203,14 +109,15 @@ class LineReader {
     char32_t missing = 0;
     if (utf8ToCp1251(utf8, bytes, missing)) return true;
     if (missing == 0) {
-      problem = std::string(what) + " is not valid UTF-8: " + quoted(utf8, firstMalformedByte(utf8));
+      problem = std::string(what) + " is not valid UTF-8: " + quotedInMessage(utf8, firstMalformedByte(utf8));
     } else {
       // A letter that cannot be seen is named once, by its code point.
       std::string letter;
       appendUtf8(letter, missing);
-      problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
-                (isInvisibleCharacter(missing) ? codePointName(missing)
-                                               : shown(letter) + " (" + codePointName(missing) + ")");
+      problem =
+          std::string(what) + " has a letter that Windows-1251 lacks: " +
+          (isInvisibleCharacter(missing) ? codePointName(missing)
+                                         : shownInMessage(letter) + " (" + codePointName(missing) + ")");
     }
     return false;
   }
@@ -231,14 +138,14 @@ class LineReader {
 };
 
 bool LineReader::readPlayer() {
-  if (!wordCount(2, 3, "player ID NAME [COLOR]")) return false;
+  if (!wordCount(2, 3)) return false;
   if (!playerId(1, "ID", action.playerId) || !cp1251Text(words[2], "NAME", action.text)) return false;
   action.color = defaultPlayerColor;
   if (words.size() == 4) {
     const std::string& color = words[3];
     std::vector<uint8_t> bytes;
     if (color.size() != 8 || !readHexBytes(color, bytes)) {
-      problem = "COLOR must be 8 hex digits, AARRGGBB, not " + quoted(color);
+      problem = "COLOR must be 8 hex digits, AARRGGBB, not " + quotedInMessage(color);
       return false;
     }
     action.color = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
@@ -247,12 +154,12 @@ bool LineReader::readPlayer() {
 }
 
 bool LineReader::readGame() {
-  if (!wordCount(1, 1, "game none|STATE")) return false;
+  if (!wordCount(1, 1)) return false;
   if (words[1] == "none") return true;
   int64_t state = 0;
   if (!readNumber(words[1], INT32_MIN, INT32_MAX, state)) {
     problem = "STATE must be \"none\" or a number from " + std::to_string(INT32_MIN) + " to " +
-              std::to_string(INT32_MAX) + ", not " + quoted(words[1]);
+              std::to_string(INT32_MAX) + ", not " + quotedInMessage(words[1]);
     return false;
   }
   action.gameState = int(state);
@@ -260,9 +167,9 @@ bool LineReader::readGame() {
 }
 
 bool LineReader::readSamp() {
-  if (!wordCount(1, 1, "samp on|off")) return false;
+  if (!wordCount(1, 1)) return false;
   if (words[1] != "on" && words[1] != "off") {
-    problem = "samp takes \"on\" or \"off\", not " + quoted(words[1]);
+    problem = "samp takes \"on\" or \"off\", not " + quotedInMessage(words[1]);
     return false;
   }
   action.clientInitialized = words[1] == "on";
@@ -270,7 +177,7 @@ bool LineReader::readSamp() {
 }
 
 bool LineReader::readFrame() {
-  if (!wordCount(0, 1, "frame [N]")) return false;
+  if (!wordCount(0, 1)) return false;
   int64_t frames = 1;
   if (words.size() == 2 && !number(1, "N", 1, maxFramesAtOnce, frames)) return false;
   action.frames = int(frames);
@@ -278,7 +185,7 @@ bool LineReader::readFrame() {
 }
 
 bool LineReader::readWait() {
-  if (!wordCount(1, 1, "wait MS")) return false;
+  if (!wordCount(1, 1)) return false;
   int64_t milliseconds = 0;
   if (!number(1, "MS", 0, clockLimitMs, milliseconds)) return false;
   action.milliseconds = uint32_t(milliseconds);
@@ -286,7 +193,7 @@ bool LineReader::readWait() {
 }
 
 bool LineReader::readDeath() {
-  if (!wordCount(2, 3, "death KILLER VICTIM [REASON]")) return false;
+  if (!wordCount(2, 3)) return false;
   uint16_t killer = 0, victim = 0;
   int64_t reason = 0;
   if (!playerId(1, "KILLER", killer) || !playerId(2, "VICTIM", victim)) return false;
@@ -298,11 +205,11 @@ bool LineReader::readDeath() {
 }
 
 bool LineReader::readRpc() {
-  if (!wordCount(2, 3, "rpc ID HEX [BITS]")) return false;
+  if (!wordCount(2, 3)) return false;
   int64_t id = 0;
   if (!number(1, "ID", 0, maxRpcId, id)) return false;
   if (!readHexBytes(words[2], action.payload)) {
-    problem = "HEX must be whole bytes of hex digits, not " + quoted(words[2]);
+    problem = "HEX must be whole bytes of hex digits, not " + quotedInMessage(words[2]);
     return false;
   }
   const int64_t allBits = int64_t(action.payload.size()) * bitsPerByte;
@@ -315,7 +222,7 @@ bool LineReader::readRpc() {
 
 bool LineReader::readType() {
   if (afterAction.empty()) {
-    problem = "too few words: expected \"type TEXT...\"";
+    problem = "too few words: expected " + usage();
     return false;
   }
   return cp1251Text(afterAction, "TEXT", action.text);
@@ -333,15 +240,15 @@ bool LineReader::read() {
     case Kind::player:
       return readPlayer();
     case Kind::leave:
-      return wordCount(1, 1, "leave ID") && playerId(1, "ID", action.playerId);
+      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::local:
-      return wordCount(1, 1, "local ID") && playerId(1, "ID", action.playerId);
+      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::game:
       return readGame();
     case Kind::samp:
       return readSamp();
     case Kind::start:
-      return wordCount(0, 0, "start");
+      return wordCount(0, 0);
     case Kind::frame:
       return readFrame();
     case Kind::wait:
@@ -363,9 +270,24 @@ bool holdsOnlyWord(const std::string& line, const std::string& word) {
   return split.words.size() == 1 && split.words[0] == word;
 }
 
-std::string shownInMessage(const std::string& text) { return shown(text); }
-
-std::string quotedInMessage(const std::string& word) { return quoted(word); }
+std::string actionsHelp() {
+  // The plug-in's chat commands, as it registers them.
+  std::string typedCommands = "the commands:";
+  for (const char* name : chatCommandNames) typedCommands += std::string(" /") + name;
+  constexpr std::size_t width = 80;  // a terminal's usual width
+  const std::string indent = "  ", gap = "   ";
+  std::string help = "Actions, one a line, as in a session script:\n", line;
+  for (const ActionWord& action : actionWords) {
+    std::string usage = action.usage;
+    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
+    if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
+      help += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? indent : gap) + usage;
+  }
+  return help + line + "\n";
+}
 
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
   const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
@@ -386,7 +308,7 @@ void trimScriptLine(std::string& line, bool firstLine) {
 }
 
 std::string ScriptReader::errorInLine(int number, const std::string& message) const {
-  return shown(sourceName) + ":" + std::to_string(number) + ": " + message;
+  return shownInMessage(sourceName) + ":" + std::to_string(number) + ": " + message;
 }
 
 std::string ScriptReader::errorInNextLine(const std::string& message) const {
@@ -409,18 +331,25 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;
   const std::optional<Action::Kind> kind = kindOf(split.words[0]);
-  if (!kind) return fail("unknown action " + quoted(split.words[0]));
+  if (!kind) return fail("unknown action " + quotedInMessage(split.words[0]));
 
   Action read(*kind, lineNumber);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
+  // A refused wait or frame line is not played, so it must not count towards the later ones.
   if (read.kind == Action::Kind::wait) {
-    // A refused wait is not played, so it must not count towards the later ones.
     const uint64_t total = waited + read.milliseconds;
     if (total > clockLimitMs)
       return fail("the waits add up to " + std::to_string(total) +
                   " ms, past the end of the host's clock at " + std::to_string(clockLimitMs) + " ms");
     waited = total;
+  }
+  if (read.kind == Action::Kind::frame) {
+    const uint64_t total = framesRun + uint64_t(read.frames);
+    if (total > maxFramesInSession)
+      return fail("the frames add up to " + std::to_string(total) + ", past the most a session may run, " +
+                  std::to_string(maxFramesInSession));
+    framesRun = total;
   }
   action = std::move(read);
   return true;

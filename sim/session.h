@@ -2,7 +2,9 @@
 // before any of it is played.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +16,15 @@
 namespace sim {
 
 constexpr int maxFramesAtOnce = 1000000;  // a typo should not keep the host busy for hours
+// All the frames of a session, its `frame` lines' together: about a minute of play here
+// (docs/performance.md), where the session's bound alone would let it play for a day.
+constexpr uint64_t maxFramesInSession = 6000000000;
 constexpr uint32_t defaultPlayerColor = 0xFFFFFFFF;
 using ::deathMessageRpc;
 
 struct Action {
   enum class Kind { player, leave, local, game, samp, start, frame, wait, death, rpc, type };
+  static constexpr std::size_t kinds = std::size_t(Kind::type) + 1;  // the last kind above, plus one
   explicit Action(Kind kind, int line) : kind(kind), line(line) {}
 
   Kind kind;
@@ -36,17 +42,48 @@ struct Action {
   int bitLength = 0;               // death, rpc
 };
 
-// The script's action words, each with the action it names.
+// The script's action words, each with the action it names and its usage, as errors and the help of
+// live play show it. In the order of Action::Kind, so that a kind finds its row at once.
 struct ActionWord {
   const char* word;
   Action::Kind kind;
+  const char* usage;
 };
 inline constexpr ActionWord actionWords[] = {
-    {"player", Action::Kind::player}, {"leave", Action::Kind::leave}, {"local", Action::Kind::local},
-    {"game", Action::Kind::game},     {"samp", Action::Kind::samp},   {"start", Action::Kind::start},
-    {"frame", Action::Kind::frame},   {"wait", Action::Kind::wait},   {"death", Action::Kind::death},
-    {"rpc", Action::Kind::rpc},       {"type", Action::Kind::type},
+    {"player", Action::Kind::player, "player ID NAME [COLOR]"},
+    {"leave", Action::Kind::leave, "leave ID"},
+    {"local", Action::Kind::local, "local ID"},
+    {"game", Action::Kind::game, "game none|STATE"},
+    {"samp", Action::Kind::samp, "samp on|off"},
+    {"start", Action::Kind::start, "start"},
+    {"frame", Action::Kind::frame, "frame [N]"},
+    {"wait", Action::Kind::wait, "wait MS"},
+    {"death", Action::Kind::death, "death KILLER VICTIM [REASON]"},
+    {"rpc", Action::Kind::rpc, "rpc ID HEX [BITS]"},
+    {"type", Action::Kind::type, "type TEXT..."},
 };
+
+constexpr bool rowPerKindInOrder() {
+  if (std::size(actionWords) != Action::kinds) return false;
+  for (std::size_t i = 0; i < std::size(actionWords); ++i)
+    if (actionWords[i].kind != Action::Kind(i)) return false;
+  return true;
+}
+static_assert(rowPerKindInOrder(), "every kind of action needs its row, once, in the order of Action::Kind");
+
+constexpr bool usagesStartWithTheirWords() {
+  for (const ActionWord& action : actionWords) {
+    std::size_t at = 0;
+    for (; action.word[at] != '\0'; ++at)
+      if (action.usage[at] != action.word[at]) return false;
+    if (action.usage[at] != '\0' && action.usage[at] != ' ') return false;
+  }
+  return true;
+}
+static_assert(usagesStartWithTheirWords(), "a usage starts with its action word");
+
+// What `help` prints in live play: the usage of every action, and the commands `type` can run.
+std::string actionsHelp();
 
 // What separates a script's words.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -55,7 +92,7 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool holdsOnlyWord(const std::string& line, const std::string& word);
 
 // Reads a script one line at a time, from a file or as it is typed. It keeps what spans lines: the
-// line count and the waits' total, which must stay within the host's 32-bit clock.
+// line count, the waits' total, which must stay within the host's 32-bit clock, and the frames' total.
 class ScriptReader {
  public:
   explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
@@ -76,6 +113,7 @@ class ScriptReader {
   std::string sourceName;
   int lineNumber = 0;
   uint64_t waited = 0;
+  uint64_t framesRun = 0;
 };
 
 // What a carriage return inside a line, anywhere but just before its line feed, is refused with: no
@@ -100,12 +138,6 @@ bool forEachScriptLine(const std::string& script, Visit visit);
 // Reads a whole script. On the first bad line it stops and sets `error` to "SOURCE:LINE: message".
 bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
                   std::string& error);
-
-// Outside text (a script's, a file name, a word of the command line) as a message shows it: control
-// characters and bytes that are not UTF-8 as \xNN, characters that cannot be seen as <U+XXXX>.
-std::string shownInMessage(const std::string& text);
-// A word as a message quotes it: shown, in double quotes, and cut with its size said when it is long.
-std::string quotedInMessage(const std::string& word);
 
 // The payload of the server's death message, as the plug-in's protocol.h lays it out.
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);

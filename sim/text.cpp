@@ -153,4 +153,95 @@ void appendEscapedBytes(std::string& out, const std::string& text, std::size_t a
   }
 }
 
+std::string codePointName(char32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", unsigned(codePoint));
+  return name;
+}
+
+namespace {
+
+// Appends how a message shows the character at text[at], and returns its length in bytes; a byte that
+// is not UTF-8 is one character of its own.
+std::size_t appendShown(std::string& out, const std::string& text, std::size_t at) {
+  char32_t codePoint = 0;
+  const std::size_t length = readUtf8(text, at, codePoint);
+  if (length == 0) {
+    appendEscapedBytes(out, text, at, 1);
+    return 1;
+  }
+  if (isControlCharacter(codePoint))
+    appendEscapedBytes(out, text, at, length);
+  else if (isInvisibleCharacter(codePoint))
+    out += "<" + codePointName(codePoint) + ">";
+  else
+    out.append(text, at, length);
+  return length;
+}
+
+// Letters on the screen: every escape is ASCII, every other character one letter.
+std::size_t lettersIn(const std::string& shownText) {
+  std::size_t letters = 0;
+  for (char c : shownText)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+  return letters;
+}
+
+}  // namespace
+
+std::string shownInMessage(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) at += appendShown(out, text, at);
+  return out;
+}
+
+std::string quotedInMessage(const std::string& word, std::size_t focus) {
+  constexpr std::size_t quotedLetters = 40;
+  constexpr std::size_t lettersBeforeFocus = 16;
+  const std::string ellipsis = "…";
+
+  // The shown part from byte `from` on, in at most `room` letters; `end` is where it stops.
+  auto shownPart = [&word](std::size_t from, std::size_t room, std::size_t& end) {
+    std::string part, next;
+    std::size_t letters = 0;
+    for (end = from; end < word.size(); part += next) {
+      next.clear();
+      const std::size_t length = appendShown(next, word, end);
+      letters += lettersIn(next);
+      if (letters > room) break;
+      end += length;
+    }
+    return part;
+  };
+  std::size_t end = 0;
+  const std::string whole = shownPart(0, quotedLetters, end);
+  if (end == word.size()) return "\"" + whole + "\"";
+
+  // From the start, unless that leaves the focus out: then from a few letters before it.
+  std::size_t start = 0, lettersBefore = 0, lettersFromStart = 0;
+  for (std::size_t at = 0; at < focus && at < word.size();) {
+    std::string next;
+    at += appendShown(next, word, at);
+    lettersBefore += lettersIn(next);
+    for (lettersFromStart += lettersIn(next); lettersFromStart > lettersBeforeFocus;) {
+      std::string first;
+      start += appendShown(first, word, start);
+      lettersFromStart -= lettersIn(first);
+    }
+  }
+  if (lettersBefore + lettersBeforeFocus <= quotedLetters) start = 0;
+
+  const std::size_t ellipses = start > 0 ? 2 : 1;
+  std::string part = (start > 0 ? ellipsis : "") + shownPart(start, quotedLetters - ellipses, end);
+  if (end < word.size()) part += ellipsis;
+  return "\"" + part + "\" (" + std::to_string(word.size()) + " bytes)";
+}
+
+std::size_t firstMalformedByte(const std::string& text) {
+  char32_t codePoint = 0;
+  std::size_t at = 0;
+  for (std::size_t length; at < text.size() && (length = readUtf8(text, at, codePoint)) > 0;) at += length;
+  return at;
+}
+
 }  // namespace sim

@@ -33,4 +33,21 @@ bool isInvisibleCharacter(char32_t codePoint);
 // Appends "\xNN" for each of the `length` bytes at text[at], NN in upper-case hex.
 void appendEscapedBytes(std::string& out, const std::string& text, std::size_t at, std::size_t length);
 
+// "U+XXXX", at least four hex digits in upper case: how a message names a character.
+std::string codePointName(char32_t codePoint);
+
+// Outside text (a script's, a file name, a word of the command line) as a message shows it: control
+// characters and bytes that are not UTF-8 as \xNN, so that the message stays one line of text on the
+// terminal whatever the text holds; characters that cannot be seen or look like a blank as <U+XXXX>,
+// so that a word that seems right can be told from the one the text holds.
+std::string shownInMessage(const std::string& text);
+
+// A word as a message quotes it: shown, in at most 40 letters between double quotes. A longer word is
+// cut, with an ellipsis where it goes on and its size in bytes after the quote, so that a huge word
+// still gives a short line. The part shown holds byte `focus`, the one the message is about.
+std::string quotedInMessage(const std::string& word, std::size_t focus = 0);
+
+// Where the first byte that is not UTF-8 stands in the text, or its size when there is none.
+std::size_t firstMalformedByte(const std::string& text);
+
 }  // namespace sim

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include "text.h"
-
 namespace {
 
 using simhost::HostEvent;
@@ -54,13 +52,6 @@ TEST(JsonOutput, EscapesWhatJsonRequiresAndNothingElse) {
   EXPECT_EQ(sim::jsonString("1\t2\n3\r4\b5\f6"), "\"1\\t2\\n3\\r4\\b5\\f6\"");
   EXPECT_EQ(sim::jsonString(std::string("\x01\x1f\x7f/", 4)), "\"\\u0001\\u001f\x7f/\"");
   EXPECT_EQ(sim::jsonString("{FFFFFF}Убил %i"), "\"{FFFFFF}Убил %i\"");
-}
-
-TEST(JsonOutput, DecodesWindows1251) {
-  EXPECT_EQ(sim::cp1251ToUtf8("\xCF\xEE\xE4\xF1\xF7\xB8\xF2 \xE2\xEA\xEB\xFE\xF7\xB8\xED"),
-            "Подсчёт включён");
-  EXPECT_EQ(sim::cp1251ToUtf8("\xB9 \x85 \x88"), "№ … €");
-  EXPECT_EQ(sim::cp1251ToUtf8("a\x98z"), "a\xEF\xBF\xBDz");  // the unassigned byte
 }
 
 TEST(JsonOutput, OneLineForEachKindOfRecord) {
@@ -299,38 +290,6 @@ TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
   const std::string coloredBox = sim::renderDialogBox(board, true);
   EXPECT_TRUE(onlyColourEscapes(coloredBox)) << coloredBox;
   EXPECT_EQ(withoutEscapes(coloredBox), plainBox);
-}
-
-// Windows-1251 as the standard code page has it, 0x80 to 0xFF; U+FFFD stands for 0x98, which it
-// leaves unassigned.
-const char* const upperHalfInUtf8 =
-    "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏ"                   // 0x80
-    "ђ‘’“”•–—\uFFFD™љ›њќћџ"              // 0x90
-    "\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї"         // 0xA0, with the no-break space and the soft hyphen
-    "°±Ііґµ¶·ё№є»јЅѕї"                   // 0xB0
-    "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"   // 0xC0
-    "абвгдежзийклмнопрстуфхцчшщъыьэюя";  // 0xE0
-
-TEST(Windows1251, EveryByteIsItsLetterBothWays) {
-  std::string ascii, upperHalf;
-  for (int byte = 1; byte < 0x80; ++byte) ascii += char(byte);
-  for (int byte = 0x80; byte <= 0xFF; ++byte) upperHalf += char(byte);
-  EXPECT_EQ(sim::cp1251ToUtf8(ascii), ascii);
-  EXPECT_EQ(sim::cp1251ToUtf8(upperHalf), upperHalfInUtf8);
-
-  // Back again, as a script's names and typed lines go to the host: all but the unassigned byte.
-  std::string bytes;
-  char32_t missing = 0;
-  EXPECT_TRUE(sim::utf8ToCp1251(ascii, bytes, missing));
-  EXPECT_EQ(bytes, ascii);
-  std::string letters = upperHalfInUtf8;
-  letters.erase(letters.find("\uFFFD"), 3);
-  std::string assigned = upperHalf;
-  assigned.erase(0x98 - 0x80, 1);
-  ASSERT_TRUE(sim::utf8ToCp1251(letters, bytes, missing)) << std::hex << unsigned(missing);
-  EXPECT_EQ(bytes, assigned);
-  EXPECT_FALSE(sim::utf8ToCp1251("\uFFFD", bytes, missing));
-  EXPECT_EQ(missing, U'\uFFFD');
 }
 
 TEST(HumanOutput, ATagAtTheVeryEndRecoloursNothingAndIsNotShown) {

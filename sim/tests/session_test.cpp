@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "printable.h"
-#include "text.h"
 
 namespace {
 
@@ -86,16 +84,14 @@ const BadScript badScripts[] = {
      "s.session:1: ID must be a number from 0 to 65535, not \"18446744073709551617\""},
     {"color_of_six_digits", "player 3 Bob FFFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFF\""},
     {"color_not_hex", "player 3 Bob FFGGFFFF", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFGGFFFF\""},
+    // Names and typed text go through the UTF-8 reader and the conversion, whose edges text_test.cpp
+    // tests; what a message says of each kind of letter they refuse.
     {"name_letter_outside_cp1251", "player 3 Bob\xF0\x9F\x98\x80",
      "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x9F\x98\x80 (U+1F600)"},
     {"name_greek_letter", "player 3 \xCE\xA9mega", "s.session:1: NAME has a letter that Windows-1251 lacks: \xCE\xA9 (U+03A9)"},
     {"name_c1_control", "player 3 Bob\xC2\x9B", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x9B (U+009B)"},
     {"name_not_utf8", "player 3 B\xFF\xFEob", "s.session:1: NAME is not valid UTF-8: \"B\\xFF\\xFEob\""},
     {"name_overlong_nul", "player 3 B\xC0\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\xC0\\x80ob\""},  // an overlong NUL
-    {"name_overlong_two_bytes", "player 3 \xC1\x81lice", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\x81lice\""},  // an overlong A
-    {"name_overlong_three_bytes", "player 3 \xE0\x81\x81", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x81\\x81\""},  // an overlong A in three bytes
-    {"name_surrogate", "player 3 \xED\xA0\x80", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xA0\\x80\""},  // a surrogate, U+D800
-    {"name_past_unicode", "player 3 \xF4\x90\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF4\\x90\\x80\\x80\""},  // U+110000
 
     {"leave_too_few_words", "leave", "s.session:1: too few words: expected \"leave ID\""},
     {"leave_too_many_words", "leave 1 2", "s.session:1: too many words: expected \"leave ID\""},
@@ -183,29 +179,6 @@ const BadScript badScripts[] = {
     {"escape_before_the_bad_byte_dropped_whole", "player 3 abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
      "s.session:1: NAME is not valid UTF-8: \"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
 
-    // The edges of UTF-8: the first and last code point of each length, the ends of the surrogates
-    // and of Unicode, a continuation byte alone or missing, and the longest overlong forms.
-    {"first_of_two_bytes_u0080", "player 3 Bob\xC2\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \\xC2\\x80 (U+0080)"},
-    {"last_of_two_bytes_u07ff", "player 3 \xDF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xDF\xBF (U+07FF)"},
-    {"first_of_three_bytes_u0800", "player 3 \xE0\xA0\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xE0\xA0\x80 (U+0800)"},
-    {"last_before_the_surrogates_ud7ff", "player 3 \xED\x9F\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xED\x9F\xBF (U+D7FF)"},
-    {"last_surrogate_udfff", "player 3 \xED\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xED\\xBF\\xBF\""},  // U+DFFF
-    {"first_after_the_surrogates_ue000", "player 3 \xEE\x80\x80", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEE\x80\x80 (U+E000)"},
-    {"last_of_three_bytes_uffff", "player 3 \xEF\xBF\xBF", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBF (U+FFFF)"},
-    {"first_of_four_bytes_u10000", "player 3 \xF0\x90\x80\x80",
-     "s.session:1: NAME has a letter that Windows-1251 lacks: \xF0\x90\x80\x80 (U+10000)"},
-    {"last_code_point_u10ffff", "player 3 \xF4\x8F\xBF\xBF",
-     "s.session:1: NAME has a letter that Windows-1251 lacks: \xF4\x8F\xBF\xBF (U+10FFFF)"},
-    {"continuation_byte_80_alone", "player 3 B\x80ob", "s.session:1: NAME is not valid UTF-8: \"B\\x80ob\""},
-    {"continuation_byte_bf_alone", "player 3 B\xBFob", "s.session:1: NAME is not valid UTF-8: \"B\\xBFob\""},
-    {"digit_is_no_continuation", "player 3 \xD0" "0b", "s.session:1: NAME is not valid UTF-8: \"\\xD0" "0b\""},  // а, were 0 a continuation
-    {"lead_byte_is_no_continuation", "player 3 \xD0\xC0ob", "s.session:1: NAME is not valid UTF-8: \"\\xD0\\xC0ob\""},
-    {"lead_byte_at_the_end", "player 3 \xD0", "s.session:1: NAME is not valid UTF-8: \"\\xD0\""},
-    {"overlong_u007f", "player 3 \xC1\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xC1\\xBF\""},  // U+007F
-    {"overlong_u07ff", "player 3 \xE0\x9F\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xE0\\x9F\\xBF\""},  // U+07FF
-    {"overlong_uffff", "player 3 \xF0\x8F\xBF\xBF", "s.session:1: NAME is not valid UTF-8: \"\\xF0\\x8F\\xBF\\xBF\""},  // U+FFFF
-    {"five_byte_lead", "player 3 \xF8\x90\x80\x80\x80", "s.session:1: NAME is not valid UTF-8: \"\\xF8\\x90\\x80\\x80\\x80\""},
-    {"replacement_character_lacking", "player 3 Bob\xEF\xBF\xBD", "s.session:1: NAME has a letter that Windows-1251 lacks: \xEF\xBF\xBD (U+FFFD)"},
 
     // Words past each action's last, and the first numbers past each range.
     {"color_of_ten_digits", "player 3 Bob FFFFFFFF00", "s.session:1: COLOR must be 8 hex digits, AARRGGBB, not \"FFFFFFFF00\""},
@@ -349,6 +322,30 @@ TEST(SessionScript, EmptyScriptPlaysNothing) {
   EXPECT_TRUE(parsed("# nothing but a comment\n").empty());
 }
 
+// The frames of a session are bounded, so that no script keeps the host busy for long: whole
+// `frame 1000000` lines up to the bound, for the tests below.
+constexpr uint64_t fullFrameLines = sim::maxFramesInSession / sim::maxFramesAtOnce;
+static_assert(fullFrameLines * sim::maxFramesAtOnce == sim::maxFramesInSession);
+
+std::string framesPastTheBound(uint64_t total) {
+  return "the frames add up to " + std::to_string(total) + ", past the most a session may run, " +
+         std::to_string(sim::maxFramesInSession);
+}
+
+TEST(SessionScript, FramesAddUpToTheSessionsBoundAndNoFurther) {
+  std::string script = "start\n";
+  for (uint64_t line = 0; line < fullFrameLines; ++line) script += "frame 1000000\n";
+  EXPECT_EQ(parsed(script).size(), fullFrameLines + 1);
+
+  // The line that passes the bound is named, whatever follows it, and nothing is kept.
+  std::vector<Action> actions;
+  std::string error;
+  EXPECT_FALSE(sim::parseSession(script + "# one more\nframe\nframe\n", "s.session", actions, error));
+  EXPECT_EQ(error, "s.session:" + std::to_string(fullFrameLines + 3) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  EXPECT_TRUE(actions.empty());
+}
+
 // Read one line at a time, as live play reads: a bad line is reported and reading goes on.
 TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   sim::ScriptReader reader("<stdin>");
@@ -373,61 +370,28 @@ TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   EXPECT_EQ(action->milliseconds, 295u);
 }
 
-// The characters an error names by code point, range by range: both ends of each, and nothing just
-// past them.
-struct InvisibleRange {
-  char32_t first, last;
-};
-
-// How GoogleTest prints a range, in its messages and in the list of tests.
-void PrintTo(const InvisibleRange& range, std::ostream* out) {
-  char text[32];
-  std::snprintf(text, sizeof text, "U+%04X to U+%04X", unsigned(range.first), unsigned(range.last));
-  *out << text;
+// As live play reads: the line past the bound is refused, and play goes on with what still fits.
+TEST(ScriptReaderLineByLine, AFrameLinePastTheBoundIsRefusedAndTakesNoneOfIt) {
+  sim::ScriptReader reader("<stdin>");
+  std::optional<Action> action;
+  std::string error;
+  for (uint64_t line = 1; line < fullFrameLines; ++line)
+    ASSERT_TRUE(reader.readLine("frame 1000000", action, error));
+  EXPECT_TRUE(reader.readLine("frame 999999", action, error));  // one frame short of the bound
+  EXPECT_FALSE(reader.readLine("frame 2", action, error));
+  EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 1) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  EXPECT_FALSE(action);
+  EXPECT_TRUE(reader.readLine("frame 1", action, error));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->line, int(fullFrameLines + 2));
+  EXPECT_EQ(action->frames, 1);
+  EXPECT_FALSE(reader.readLine("frame", action, error));
+  EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 3) + ": " +
+                       framesPastTheBound(sim::maxFramesInSession + 1));
+  // Other actions still play.
+  EXPECT_TRUE(reader.readLine("type /Mykills", action, error));
+  EXPECT_TRUE(action);
 }
-
-class InvisibleCharacters : public testing::TestWithParam<InvisibleRange> {};
-
-std::string utf8Of(char32_t codePoint) {
-  std::string utf8;
-  sim::appendUtf8(utf8, codePoint);
-  return utf8;
-}
-
-std::string codePointTag(char32_t codePoint) {
-  char tag[16];
-  std::snprintf(tag, sizeof tag, "<U+%04X>", unsigned(codePoint));
-  return tag;
-}
-
-TEST_P(InvisibleCharacters, AreShownByCodePointFromTheFirstToTheLastAndNoFurther) {
-  const InvisibleRange range = GetParam();
-  EXPECT_EQ(sim::shownInMessage(utf8Of(range.first)), codePointTag(range.first));
-  EXPECT_EQ(sim::shownInMessage(utf8Of(range.last)), codePointTag(range.last));
-  // Shown as itself, or as \xNN when it is a control character.
-  for (const char32_t outside : {range.first - 1, range.last + 1})
-    EXPECT_EQ(sim::shownInMessage(utf8Of(outside)).find("<U+"), std::string::npos) << codePointTag(outside);
-}
-
-const InvisibleRange invisibleRanges[] = {
-    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
-    {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
-    {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
-    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-    {0xE0100, 0xE01EF},
-};
-
-std::string rangeName(const testing::TestParamInfo<InvisibleRange>& info) {
-  char name[32];
-  if (info.param.first == info.param.last)
-    std::snprintf(name, sizeof name, "U%04X", unsigned(info.param.first));
-  else
-    std::snprintf(name, sizeof name, "U%04X_to_U%04X", unsigned(info.param.first), unsigned(info.param.last));
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Ranges, InvisibleCharacters, testing::ValuesIn(invisibleRanges), rangeName);
 
 }  // namespace
