@@ -5,6 +5,23 @@
 #include "host.h"
 #include "simhost.h"
 
+namespace {
+
+// What `path` names, its links followed, when that is not a regular file; nothing when it is one, or
+// when it cannot be looked at, and the system's loader then says why. Each platform has its own below.
+const char* notARegularFile(const std::string& path);
+
+// The system's loader opens what it is given and reads it: a FIFO keeps it waiting for a writer for
+// good, and a device or a folder holds no module. So any of them is refused, saying what it is, before
+// the loader sees it.
+bool aRegularFile(const std::string& path, std::string& error) {
+  const char* const what = notARegularFile(path);
+  if (what != nullptr) error = std::string("not a regular file (") + what + ")";
+  return what == nullptr;
+}
+
+}  // namespace
+
 #if defined(_WIN32)
 
 #include <cstring>
@@ -57,6 +74,24 @@ std::string pathAsMeant(const std::string& path) {
   const std::size_t name = full.find_last_of("\\/") + 1;
   if (full.find('.', name) == std::string::npos) full += '.';
   return full;
+}
+
+const char* notARegularFile(const std::string& path) {
+  // Opened for no access at all, which reads nothing and waits for nothing, not even at a pipe: the
+  // handle only tells what the path names.
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD type = GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool folder = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(file);
+  if (folder) return "a folder";
+  if (type == FILE_TYPE_DISK) return nullptr;
+  if (type == FILE_TYPE_PIPE) return "a pipe";
+  if (type == FILE_TYPE_CHAR) return "a character device";
+  return "neither a file nor a folder";
 }
 
 // Points the module's import of `function` from `dll` (its import address table entry, which the
@@ -116,8 +151,10 @@ bool pointClockImportsAtHost(HMODULE module, std::string& error) {
 namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
+  const std::string file = pathAsMeant(path);
+  if (!aRegularFile(file, error)) return false;
   // The system loader runs the module's static initialisers and then its DllMain.
-  loaded = LoadLibraryA(pathAsMeant(path).c_str());
+  loaded = LoadLibraryA(file.c_str());
   if (loaded == nullptr) {
     error = systemMessage(GetLastError(), path);
     return false;
@@ -152,12 +189,24 @@ std::string folderOfThisProgram() {
 #else
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 using EntryPoint = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 void* loaded = nullptr;
 const char* const pluginFile = "Corvane.so";
+
+const char* notARegularFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return nullptr;
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "neither a file nor a folder";
+}
 
 // The file a user means by `path`: dlopen looks for a name without a slash on the system's library
 // path, not in the current folder.
@@ -169,8 +218,10 @@ std::string pathAsMeant(const std::string& path) {
 namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
+  const std::string file = pathAsMeant(path);
+  if (!aRegularFile(file, error)) return false;
   // dlopen runs the static initialisers; the loader then calls the entry point itself.
-  loaded = dlopen(pathAsMeant(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  loaded = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (loaded == nullptr) {
     error = dlerror();
     return false;
