@@ -225,7 +225,9 @@ TEST_F(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   EXPECT_FALSE(stillLoaded(path));
   EXPECT_FALSE(simhost::pluginAttached());
   // Nothing of it is left for unloading to touch, and the next module loads as the first would.
+  simhost::typeLine("kept");
   simhost::unloadPlugin();
+  EXPECT_EQ(recorded(), "kept@0") << "unloading after the refusal reset the host";
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   EXPECT_TRUE(simhost::pluginAttached());
   simhost::unloadPlugin();
