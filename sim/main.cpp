@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "interactive.h"
@@ -18,6 +19,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "system_names.h"
 #endif
 
 namespace {
@@ -52,10 +55,10 @@ struct CommandLine {
   bool help = false;
 };
 
-bool readCommandLine(int argc, char** argv, CommandLine& line) {
+bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& argument = words[i];
     // After "--" every word is the session, whatever it looks like; "-" is still standard input.
     const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!option) {
@@ -139,14 +142,13 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
   return {end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed, writeError};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program, given its command line's words in UTF-8.
+int run(const std::vector<std::string>& words) {
 #if !defined(_WIN32)
   std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: see exitReaderGone
 #endif
   CommandLine commandLine;
-  if (!readCommandLine(argc, argv, commandLine)) {
+  if (!readCommandLine(words, commandLine)) {
     std::fputs(seeHelp, stderr);
     return exitBadInput;
   }
@@ -193,3 +195,17 @@ int main(int argc, char** argv) {
   simhost::unloadPlugin();
   return writeError == 0 ? exitPlayed : writeFailed(writeError);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line as the system holds it, in UTF-16: main's words would be in the ANSI code page, each
+// letter outside it a "?".
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.push_back(simhost::utf8(argv[i]));
+  return run(words);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
+#endif
