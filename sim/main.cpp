@@ -92,6 +92,39 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
   return true;
 }
 
+#if defined(_WIN32)
+// The console's code pages are the console's, not the program's: the shell and every program after
+// this one meet what it leaves. Those it found are given back however it ends. 0: left as found.
+UINT inputCodePageFound = 0;
+UINT outputCodePageFound = 0;
+
+void giveBackCodePages() {
+  if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
+  if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
+}
+
+// Ctrl-C, Ctrl-Break or the console closing: the handlers after this one, in the end the system's,
+// then end the program as they would have, with the status they give.
+BOOL WINAPI giveBackCodePagesAtTheEnd(DWORD) {
+  giveBackCodePages();
+  return FALSE;
+}
+
+// With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
+// the program runs; at every exit (main's return, exit()) and when the console ends the program, the
+// code pages it found are set again.
+void useUtf8AtTheConsole(bool input, bool output) {
+  if (!input && !output) return;
+  if (input) inputCodePageFound = GetConsoleCP();
+  if (output) outputCodePageFound = GetConsoleOutputCP();
+  // Before anything is changed, so that no end comes between the change and the means to undo it.
+  std::atexit(giveBackCodePages);
+  SetConsoleCtrlHandler(giveBackCodePagesAtTheEnd, TRUE);
+  if (input) SetConsoleCP(CP_UTF8);
+  if (output) SetConsoleOutputCP(CP_UTF8);
+}
+#endif
+
 void prepareStreams(bool terminal) {
   static char outputBuffer[64 << 10];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
@@ -99,10 +132,10 @@ void prepareStreams(bool terminal) {
   // The same bytes as elsewhere: no carriage returns added, none taken from the script.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
-  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page.
-  if (sim::isTerminal(stdin)) SetConsoleCP(CP_UTF8);
+  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
+  // what is shown there goes out in UTF-8.
+  useUtf8AtTheConsole(sim::isTerminal(stdin), terminal);
   if (terminal) {
-    SetConsoleOutputCP(CP_UTF8);
     const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
