@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <utility>
 
 #include "demo.h"
+#include "files.h"
 #include "text.h"
 
 namespace sim {
@@ -204,12 +204,11 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   session.name = *path;
   // A directory opens on some systems and not on others; on none does it hold a session. When this
   // cannot tell, opening the file says why.
-  std::error_code cannotTell;
-  if (std::filesystem::is_directory(*path, cannotTell)) {
+  if (isFolder(*path)) {
     error = "corvane-sim: cannot read " + nameInMessage(*path) + ": " + std::strerror(EISDIR);
     return SessionRead::notAFile;
   }
-  std::FILE* file = std::fopen(path->c_str(), "rb");
+  std::FILE* file = openToRead(*path);
   if (file == nullptr) {
     error = "corvane-sim: cannot open " + nameInMessage(*path) + ": " + std::strerror(errno);
     return SessionRead::notAFile;

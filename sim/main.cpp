@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "input.h"
 #include "interactive.h"
@@ -19,6 +20,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+
+#include "system_names.h"
 #endif
 
 namespace {
@@ -53,10 +56,10 @@ struct CommandLine {
   bool help = false;
 };
 
-bool readCommandLine(int argc, char** argv, CommandLine& line) {
+bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
   bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    const std::string& argument = words[i];
     // After "--" every word is the session, whatever it looks like; "-" is still standard input.
     const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!option) {
@@ -90,6 +93,39 @@ bool readCommandLine(int argc, char** argv, CommandLine& line) {
   return true;
 }
 
+#if defined(_WIN32)
+// The console's code pages are the console's, not the program's: the shell and every program after
+// this one meet what it leaves. Those it found are given back however it ends. 0: left as found.
+UINT inputCodePageFound = 0;
+UINT outputCodePageFound = 0;
+
+void giveBackCodePages() {
+  if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
+  if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
+}
+
+// Ctrl-C, Ctrl-Break or the console closing: the handlers after this one, in the end the system's,
+// then end the program as they would have, with the status they give.
+BOOL WINAPI giveBackCodePagesAtTheEnd(DWORD) {
+  giveBackCodePages();
+  return FALSE;
+}
+
+// With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
+// the program runs; at every exit (main's return, exit()) and when the console ends the program, the
+// code pages it found are set again.
+void useUtf8AtTheConsole(bool input, bool output) {
+  if (!input && !output) return;
+  if (input) inputCodePageFound = GetConsoleCP();
+  if (output) outputCodePageFound = GetConsoleOutputCP();
+  // Before anything is changed, so that no end comes between the change and the means to undo it.
+  std::atexit(giveBackCodePages);
+  SetConsoleCtrlHandler(giveBackCodePagesAtTheEnd, TRUE);
+  if (input) SetConsoleCP(CP_UTF8);
+  if (output) SetConsoleOutputCP(CP_UTF8);
+}
+#endif
+
 void prepareStreams(bool terminal) {
   static char outputBuffer[64 << 10];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
@@ -97,10 +133,10 @@ void prepareStreams(bool terminal) {
   // The same bytes as elsewhere: no carriage returns added, none taken from the script.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);
-  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page.
-  if (sim::isTerminal(stdin)) SetConsoleCP(CP_UTF8);
+  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
+  // what is shown there goes out in UTF-8.
+  useUtf8AtTheConsole(sim::isTerminal(stdin), terminal);
   if (terminal) {
-    SetConsoleOutputCP(CP_UTF8);
     const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
@@ -140,14 +176,13 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
   return {end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed, writeError};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The program, given its command line's words in UTF-8.
+int run(const std::vector<std::string>& words) {
 #if !defined(_WIN32)
   std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: see exitReaderGone
 #endif
   CommandLine commandLine;
-  if (!readCommandLine(argc, argv, commandLine)) {
+  if (!readCommandLine(words, commandLine)) {
     std::fputs(seeHelp, stderr);
     return exitBadInput;
   }
@@ -194,3 +229,17 @@ int main(int argc, char** argv) {
   simhost::unloadPlugin();
   return writeError == 0 ? exitPlayed : writeFailed(writeError);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line as the system holds it, in UTF-16: main's words would be in the ANSI code page, each
+// letter outside it a "?".
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words;
+  for (int i = 0; i < argc; ++i) words.push_back(simhost::utf8(argv[i]));
+  return run(words);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
+#endif

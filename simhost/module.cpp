@@ -5,11 +5,29 @@
 #include "host.h"
 #include "simhost.h"
 
+namespace {
+
+// What `path` names, its links followed, when that is not a regular file; nothing when it is one, or
+// when it cannot be looked at, and the system's loader then says why. Each platform has its own below.
+const char* notARegularFile(const std::string& path);
+
+// The system's loader opens what it is given and reads it: a FIFO keeps it waiting for a writer for
+// good, and a device or a folder holds no module. So any of them is refused, saying what it is, before
+// the loader sees it.
+bool aRegularFile(const std::string& path, std::string& error) {
+  const char* const what = notARegularFile(path);
+  if (what != nullptr) error = std::string("not a regular file (") + what + ")";
+  return what == nullptr;
+}
+
+}  // namespace
+
 #if defined(_WIN32)
 
 #include <cstring>
 
 #include "simhost_internal.h"
+#include "system_names.h"
 
 namespace {
 HMODULE loaded = nullptr;
@@ -27,9 +45,7 @@ std::string systemMessage(DWORD code, const std::string& path = {}) {
       code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string words;
   if (length > 0) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
-    words.resize(std::size_t(bytes > 0 ? bytes : 0));
-    if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, text, int(length), &words[0], bytes, nullptr, nullptr);
+    words = simhost::utf8(text, length);
     LocalFree(text);
   }
   while (!words.empty() &&
@@ -42,21 +58,34 @@ std::string systemMessage(DWORD code, const std::string& path = {}) {
   return words.empty() ? "Windows error " + std::to_string(code) : words;
 }
 
-// The file a user means by `path`. LoadLibrary looks for a relative name in the program's folder and
-// the system's before the current one, and adds ".dll" to a name without an extension; a full path
-// is looked for only where it points, and a final dot stops the ".dll" (the path drops it).
-std::string pathAsMeant(const std::string& path) {
-  std::string full(MAX_PATH, '\0');
-  DWORD length = GetFullPathNameA(path.c_str(), DWORD(full.size()), &full[0], nullptr);
-  if (length >= full.size()) {
-    full.resize(length);
-    length = GetFullPathNameA(path.c_str(), DWORD(full.size()), &full[0], nullptr);
-  }
-  if (length == 0 || length >= full.size()) return path;
-  full.resize(length);
-  const std::size_t name = full.find_last_of("\\/") + 1;
-  if (full.find('.', name) == std::string::npos) full += '.';
+// The file a user means by `path`, as LoadLibrary is to be handed it. LoadLibrary looks for a relative
+// name in the program's folder and the system's before the current one, and adds ".dll" to a name
+// without an extension; a full path is looked for only where it points, and a final dot stops the
+// ".dll" (the path drops it).
+std::wstring pathAsMeant(const std::string& path) {
+  std::wstring full = simhost::fullPath(simhost::utf16(path));
+  const std::size_t name = full.find_last_of(L"\\/") + 1;
+  if (full.find(L'.', name) == std::wstring::npos) full += L'.';
   return full;
+}
+
+const char* notARegularFile(const std::string& path) {
+  // Opened for no access at all, which reads nothing and waits for nothing, not even at a pipe: the
+  // handle only tells what the path names.
+  const HANDLE file =
+      CreateFileW(simhost::filePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  const DWORD type = GetFileType(file);
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool folder = type == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+                      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  CloseHandle(file);
+  if (folder) return "a folder";
+  if (type == FILE_TYPE_DISK) return nullptr;
+  if (type == FILE_TYPE_PIPE) return "a pipe";
+  if (type == FILE_TYPE_CHAR) return "a character device";
+  return "neither a file nor a folder";
 }
 
 // Points the module's import of `function` from `dll` (its import address table entry, which the
@@ -99,6 +128,19 @@ bool pointImportAt(HMODULE module, const char* dll, const char* function, const 
   return found;
 }
 
+// The value of the environment variable `name`; empty when it is unset. The process's own, in UTF-16:
+// the C runtime's copy is in the ANSI code page.
+std::string fromEnvironment(const char* name) {
+  const std::wstring wideName = simhost::utf16(name);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    const DWORD length = GetEnvironmentVariableW(wideName.c_str(), &value[0], DWORD(value.size()));
+    const bool fits = length < value.size();
+    value.resize(length);  // what it holds (0 when unset), or the room it needs
+    if (fits) return simhost::utf8(value);
+  }
+}
+
 // Everything the plug-in does with time and threads goes to the host's clock, as it does off Windows,
 // where the plug-in links against the host's functions by these names. DllMain has already run on the
 // system's ones, so it must not call them; the plug-in first calls them in its first frame.
@@ -116,8 +158,9 @@ bool pointClockImportsAtHost(HMODULE module, std::string& error) {
 namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
+  if (!aRegularFile(path, error)) return false;
   // The system loader runs the module's static initialisers and then its DllMain.
-  loaded = LoadLibraryA(pathAsMeant(path).c_str());
+  loaded = LoadLibraryW(pathAsMeant(path).c_str());
   if (loaded == nullptr) {
     error = systemMessage(GetLastError(), path);
     return false;
@@ -142,8 +185,14 @@ void unloadPlugin() {
 }
 
 std::string folderOfThisProgram() {
-  char self[MAX_PATH];
-  const std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+  // A path may be longer than MAX_PATH: a buffer the path fills was too short for it.
+  std::wstring self(MAX_PATH, L'\0');
+  DWORD length;
+  while ((length = GetModuleFileNameW(nullptr, &self[0], DWORD(self.size()))) == self.size() &&
+         length < 65536)
+    self.resize(self.size() * 2);
+  self.resize(length);
+  const std::string path = utf8(self);
   return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
@@ -152,6 +201,7 @@ std::string folderOfThisProgram() {
 #else
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -159,16 +209,34 @@ using EntryPoint = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 void* loaded = nullptr;
 const char* const pluginFile = "Corvane.so";
 
+const char* notARegularFile(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return nullptr;
+  if (S_ISDIR(status.st_mode)) return "a folder";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISCHR(status.st_mode)) return "a character device";
+  if (S_ISBLK(status.st_mode)) return "a block device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  return "neither a file nor a folder";
+}
+
 // The file a user means by `path`: dlopen looks for a name without a slash on the system's library
 // path, not in the current folder.
 std::string pathAsMeant(const std::string& path) {
   return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+// The value of the environment variable `name`; empty when it is unset.
+std::string fromEnvironment(const char* name) {
+  const char* const value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 }  // namespace
 
 namespace simhost {
 
 bool loadPlugin(const std::string& path, std::string& error) {
+  if (!aRegularFile(path, error)) return false;
   // dlopen runs the static initialisers; the loader then calls the entry point itself.
   loaded = dlopen(pathAsMeant(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (loaded == nullptr) {
@@ -210,8 +278,7 @@ std::string folderOfThisProgram() {
 namespace simhost {
 
 std::string defaultPluginPath() {
-  if (const char* chosen = std::getenv("CORVANE_PLUGIN"); chosen != nullptr && chosen[0] != '\0')
-    return chosen;
+  if (const std::string chosen = fromEnvironment("CORVANE_PLUGIN"); !chosen.empty()) return chosen;
   return folderOfThisProgram() + pluginFile;
 }
 

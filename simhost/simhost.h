@@ -88,8 +88,9 @@ using EventSink = void (*)(const HostEvent& event, void* context);
 CORVANE_SIM_API void setEventSink(EventSink sink, void* context);
 
 // The plug-in module, loaded the way the game's loader loads it: its static initialisers run, then
-// DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, or
-// on Windows when its imports of Sleep, _beginthread or _endthread cannot be pointed at the clock.
+// DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, when
+// `path` names something other than a regular file (a FIFO, a device, a folder: never opened), or on
+// Windows when its imports of Sleep, _beginthread or _endthread cannot be pointed at the clock.
 CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // Runs out the sleeping threads, detaches and unloads the module, and resets the host, whose
 // registrations pointed into it.

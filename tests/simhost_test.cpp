@@ -4,8 +4,13 @@
 #include "simhost.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,10 +225,47 @@ TEST_F(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   EXPECT_FALSE(stillLoaded(path));
   EXPECT_FALSE(simhost::pluginAttached());
   // Nothing of it is left for unloading to touch, and the next module loads as the first would.
+  simhost::typeLine("kept");
   simhost::unloadPlugin();
+  EXPECT_EQ(recorded(), "kept@0") << "unloading after the refusal reset the host";
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   EXPECT_TRUE(simhost::pluginAttached());
   simhost::unloadPlugin();
+}
+
+// dlopen opens a FIFO and waits for a writer; a device or a folder holds no module. Each is refused,
+// saying what it is, before the loader sees it.
+TEST_F(HostLoader, RefusesWhatIsNotARegularFileBeforeOpeningIt) {
+  const std::string fifo = simhost::folderOfThisProgram() + "not-a-module.fifo";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  const std::pair<std::string, const char*> refused[] = {
+      {fifo, "a FIFO"}, {"/dev/null", "a character device"}, {simhost::folderOfThisProgram(), "a folder"}};
+  for (const auto& [path, what] : refused) {
+    std::string error;
+    std::future<bool> loading =
+        std::async(std::launch::async, [&] { return simhost::loadPlugin(path, error); });
+    if (loading.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+      ADD_FAILURE() << path << ": the loader opened it and waits";
+      close(open(path.c_str(), O_WRONLY));  // a writer that comes and goes ends its wait
+    }
+    EXPECT_FALSE(loading.get()) << path;
+    EXPECT_EQ(error, std::string("not a regular file (") + what + ")");
+    EXPECT_FALSE(simhost::pluginAttached());
+  }
+  unlink(fifo.c_str());
+}
+
+// Links are followed: a link to the module is the module.
+TEST_F(HostLoader, LoadsTheModuleThroughALink) {
+  const std::string link = simhost::folderOfThisProgram() + "link-to-the-module.so";
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(simhost::defaultPluginPath().c_str(), link.c_str()), 0) << link;
+  std::string error;
+  EXPECT_TRUE(simhost::loadPlugin(link, error)) << error;
+  EXPECT_TRUE(simhost::pluginAttached());
+  simhost::unloadPlugin();
+  unlink(link.c_str());
 }
 
 TEST_F(HostLoader, AttachesOnLoadingAndDetachesBeforeUnloading) {
