@@ -94,35 +94,47 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
 }
 
 #if defined(_WIN32)
-// The console's code pages are the console's, not the program's: the shell and every program after
-// this one meet what it leaves. Those it found are given back however it ends. 0: left as found.
+// The console's code pages and its output mode are the console's, not the program's: the shell and
+// every program after this one meet what it leaves. Those it found are given back however it ends.
+// 0: left as found.
 UINT inputCodePageFound = 0;
 UINT outputCodePageFound = 0;
+HANDLE outputConsole = nullptr;  // whose mode was changed, and is given back
+DWORD outputModeFound = 0;
 
-void giveBackCodePages() {
+void giveBackTheConsole() {
   if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
   if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
+  if (outputConsole != nullptr) SetConsoleMode(outputConsole, outputModeFound);
 }
 
 // Ctrl-C, Ctrl-Break or the console closing: the handlers after this one, in the end the system's,
 // then end the program as they would have, with the status they give.
-BOOL WINAPI giveBackCodePagesAtTheEnd(DWORD) {
-  giveBackCodePages();
+BOOL WINAPI giveBackTheConsoleAtTheEnd(DWORD) {
+  giveBackTheConsole();
   return FALSE;
 }
 
 // With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
-// the program runs; at every exit (main's return, exit()) and when the console ends the program, the
-// code pages it found are set again.
+// the program runs, and the output's escape codes obeyed; at every exit (main's return, exit()) and
+// when the console ends the program, the code pages and the mode it found are set again.
 void useUtf8AtTheConsole(bool input, bool output) {
   if (!input && !output) return;
   if (input) inputCodePageFound = GetConsoleCP();
   if (output) outputCodePageFound = GetConsoleOutputCP();
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  const bool modeKnown = output && GetConsoleMode(console, &mode);
   // Before anything is changed, so that no end comes between the change and the means to undo it.
-  std::atexit(giveBackCodePages);
-  SetConsoleCtrlHandler(giveBackCodePagesAtTheEnd, TRUE);
+  std::atexit(giveBackTheConsole);
+  SetConsoleCtrlHandler(giveBackTheConsoleAtTheEnd, TRUE);
   if (input) SetConsoleCP(CP_UTF8);
   if (output) SetConsoleOutputCP(CP_UTF8);
+  if (modeKnown) {
+    outputModeFound = mode;
+    outputConsole = console;
+    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
 }
 #endif
 
@@ -136,11 +148,6 @@ void prepareStreams(bool terminal) {
   // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
   // what is shown there goes out in UTF-8.
   useUtf8AtTheConsole(sim::isTerminal(stdin), terminal);
-  if (terminal) {
-    const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(console, &mode)) SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
 #else
   (void)terminal;
 #endif

@@ -1,7 +1,8 @@
 // Runs corvane-sim.exe, from this program's folder, at the console the two share, with this program's
 // arguments, the console's code pages set first to 866 for input and 850 for output, which corvane-sim
-// sets to UTF-8 while it runs. Once it has ended, however it ended, this says what the console holds:
-//   code pages after: INPUT OUTPUT, status STATUS
+// sets to UTF-8 while it runs, and the output's mode without escape codes obeyed, which corvane-sim
+// turns on. Once it has ended, however it ended, this says what the console holds:
+//   code pages after: INPUT OUTPUT, escape codes off|on, status STATUS
 #include <windows.h>
 
 #include <cstdio>
@@ -25,6 +26,13 @@ int main(int argc, char** argv) {
     std::printf("no console to set the code pages of\n");
     return 1;
   }
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(console, &mode) ||
+      !SetConsoleMode(console, mode & ~DWORD(ENABLE_VIRTUAL_TERMINAL_PROCESSING))) {
+    std::printf("no console to set the mode of\n");
+    return 1;
+  }
   SetConsoleCtrlHandler(stayOn, TRUE);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
@@ -39,6 +47,8 @@ int main(int argc, char** argv) {
   GetExitCodeProcess(started.hProcess, &status);
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);
-  std::printf("code pages after: %u %u, status %lu\n", GetConsoleCP(), GetConsoleOutputCP(), status);
+  const bool escapeCodes = GetConsoleMode(console, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+  std::printf("code pages after: %u %u, escape codes %s, status %lu\n", GetConsoleCP(), GetConsoleOutputCP(),
+              escapeCodes ? "on" : "off", status);
   return 0;
 }
