@@ -161,25 +161,30 @@ class LineEditor : public LiveSource {
 
   // Whether `key`, put in, would make the line longer than a line may be. The line is counted once it
   // is long enough for that, and then again only when a key did more than put in its letter, so that
-  // typing or pasting costs the same for each key however long the line is.
+  // typing or pasting costs the same for each key however long the line is. Only a count of the whole
+  // line cuts it, once: the line it leaves goes to the splitter, which would take a line cut short by
+  // a count gone stale without a word.
   bool wouldPassBound(wchar_t key) {
     const LineInfoW* line = el_wline(editor);
     const std::size_t letters = std::size_t(line->lastchar - line->buffer);
     const std::size_t cursor = std::size_t(line->cursor - line->buffer);
-    std::size_t bytes = 0;
-    if (letters == typed.letters && cursor == typed.cursor && cursor > 0 &&
-        line->cursor[-1] == typed.letter) {
-      bytes = typed.bytes;
-    } else if (splitter->passesBound((letters + 1) * 4)) {  // no letter is more than 4 bytes
-      for (const wchar_t* letter = line->buffer; letter < line->lastchar; ++letter) bytes += bytesOf(*letter);
-    } else {
+    const bool counted =
+        letters == typed.letters && cursor == typed.cursor && cursor > 0 && line->cursor[-1] == typed.letter;
+    if (!counted && !splitter->passesBound((letters + 1) * 4)) {  // no letter is more than 4 bytes
       typed = {};
       return false;
     }
-    bytes += bytesOf(key);
+    std::size_t bytes = (counted ? typed.bytes : bytesOfLine(*line)) + bytesOf(key);
+    if (counted && splitter->passesBound(bytes)) bytes = bytesOfLine(*line) + bytesOf(key);
     if (splitter->passesBound(bytes)) return true;
     typed = {letters + 1, cursor + 1, key, bytes};
     return false;
+  }
+
+  static std::size_t bytesOfLine(const LineInfoW& line) {
+    std::size_t bytes = 0;
+    for (const wchar_t* letter = line.buffer; letter < line.lastchar; ++letter) bytes += bytesOf(*letter);
+    return bytes;
   }
 
   // Drops what comes up to the end of the line, its Enter too; false when the input ends first.
