@@ -153,9 +153,10 @@ bool checkSession(const std::string& name, std::string_view text, Session& sessi
 }
 
 SessionRead readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
-  if (!path)
-    return checkSession("demo.session", demoSession, session, error) ? SessionRead::read
-                                                                     : SessionRead::refused;
+  if (!path) {
+    const bool read = checkSession("demo.session", demoSession, session, error);
+    return read ? SessionRead::read : SessionRead::refused;
+  }
 
   if (*path == "-") {
     SessionInput input("<stdin>");

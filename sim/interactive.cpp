@@ -94,7 +94,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
       if (lines.stopped()) return LiveEnd::inputFailed;
       continue;
     }
-    // Not of the script language, but its line counts.
+    // Live play's own word, which a script does not know.
     if (holdsOnlyWord(line.text, helpWord)) {
       if (!live.note(help)) return LiveEnd::outputFailed;
       continue;
@@ -127,8 +127,6 @@ LiveEnd playLive(const LivePlay& live) {
             "Tab completes an action, and a command after \"type /\". Ctrl-D ends the session.\n");
   }
 #endif
-  // A line that never ends (/dev/zero, a runaway program) must not take the machine's memory. A
-  // person at a console is told, and goes on with the next line.
   PlainLines lines(prompt);
 #if defined(_WIN32)
   const char* const howToEnd =
@@ -137,6 +135,8 @@ LiveEnd playLive(const LivePlay& live) {
   const char* const howToEnd =
       prompt != nullptr ? "Ctrl-D ends the session.\n" : "The end of the input ends the session.\n";
 #endif
+  // Fed by a program, a line that never ends (/dev/zero, a runaway program) stops the reading; a
+  // person at a console is told, and goes on with the next line.
   return playLines(lines, prompt != nullptr ? Reading::person : Reading::program, live,
                    std::string(actionsHelp) + howToEnd);
 }

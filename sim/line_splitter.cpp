@@ -86,13 +86,10 @@ void LineSplitter::startLineIfEnded() {
 std::size_t LineSplitter::takeBytes(const char* bytes, std::size_t size, bool streamed) {
   std::size_t at = 0;
   while (at < size && !whole) {
-    // Bytes that need only be counted and kept go in one run: up to a NUL, a carriage return or the
-    // bound, once the byte order mark's place is behind and no carriage return waits for its next byte.
-    const bool markPlace = streamed && current.number == 1 && bytesRead < byteOrderMark.size();
-    const bool returnWaits = !current.text.empty() && current.text.back() == '\r';
-    if (fault == Fault::none && !markPlace && !returnWaits) {
-      const std::size_t mark = current.number == 1 && startedWithByteOrderMark() ? byteOrderMark.size() : 0;
-      std::size_t run = std::min(size - at, lineBytes + mark - bytesRead);
+    // Bytes that need only be counted and kept go in one run, up to a NUL, a carriage return or the
+    // bound; the others one at a time.
+    if (fault == Fault::none && !atMarkPlace(streamed) && !returnWaits()) {
+      std::size_t run = std::min(size - at, bytesAllowed() - bytesRead);
       run = offsetOf(bytes + at, run, '\0');
       run = offsetOf(bytes + at, run, '\r');
       current.text.append(bytes + at, run);
@@ -106,21 +103,27 @@ std::size_t LineSplitter::takeBytes(const char* bytes, std::size_t size, bool st
 }
 
 void LineSplitter::takeByte(char byte, bool streamed) {
-  // A carriage return kept as the line's last byte turns out to be no line end.
-  if (fault == Fault::none && !current.text.empty() && current.text.back() == '\r') {
-    noteFault(Fault::carriageReturn);
+  if (fault == Fault::none && returnWaits()) {
+    noteFault(Fault::carriageReturn);  // no line end after all
     if (whole) return;
   }
-  if (streamed && current.number == 1 && markBytes == bytesRead && bytesRead < byteOrderMark.size() &&
-      byte == byteOrderMark[bytesRead])
-    ++markBytes;
+  if (atMarkPlace(streamed) && markBytes == bytesRead && byte == byteOrderMark[bytesRead]) ++markBytes;
   ++bytesRead;
   if (byte == '\0') noteFault(Fault::nul);
   // A line that its source ended has no line end that a carriage return could be part of.
   if (byte == '\r' && !streamed) noteFault(Fault::carriageReturn);
-  const std::size_t mark = current.number == 1 && startedWithByteOrderMark() ? byteOrderMark.size() : 0;
-  if (bytesRead - mark > lineBytes) noteFault(Fault::pastBound);
+  if (bytesRead > bytesAllowed()) noteFault(Fault::pastBound);
   if (fault == Fault::none) current.text += byte;
+}
+
+bool LineSplitter::atMarkPlace(bool streamed) const {
+  return streamed && current.number == 1 && bytesRead < byteOrderMark.size();
+}
+
+bool LineSplitter::returnWaits() const { return !current.text.empty() && current.text.back() == '\r'; }
+
+std::size_t LineSplitter::bytesAllowed() const {
+  return lineBytes + (current.number == 1 && startedWithByteOrderMark() ? byteOrderMark.size() : 0);
 }
 
 bool LineSplitter::endsReading(Fault kind) const {
@@ -138,11 +141,13 @@ bool LineSplitter::endsReading(Fault kind) const {
 void LineSplitter::noteFault(Fault kind) {
   if (whole) return;
   if (kind == Fault::pastBound) {
-    if (pastBound) return;
+    if (pastBound) return;  // every byte after the first past the bound is past it too
     pastBound = true;
   }
+  // The line's first fault is said, unless a later one ends the reading and it does not: then the
+  // reading stops for the later one, and says so.
   if (fault == Fault::none || (endsReading(kind) && !endsReading(fault))) fault = kind;
-  if (!endsReading(fault)) return;
+  if (!endsReading(fault)) return;  // said at the line's end
   if (fault == Fault::carriageReturn && current.number == 1 && !pastBound) return;
   refuseLine(false);
 }

@@ -80,6 +80,13 @@ class LineSplitter {
   // Takes bytes up to a line feed, which they do not hold; returns how many, fewer when one is refused.
   std::size_t takeBytes(const char* bytes, std::size_t size, bool streamed);
   void takeByte(char byte, bool streamed);
+  // Whether the next byte may be part of the byte order mark that starts the input.
+  bool atMarkPlace(bool streamed) const;
+  // A carriage return is the line's last byte kept: a line end, if a line feed or the input's end
+  // comes next.
+  bool returnWaits() const;
+  // The bytes the line being read may hold: its bound, and the byte order mark before the first line.
+  std::size_t bytesAllowed() const;
   void noteFault(Fault fault);
   bool endsReading(Fault fault) const;
   // `atLineEnd`: a line feed, or the source, ended the line; not the input's end.
