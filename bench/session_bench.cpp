@@ -56,7 +56,9 @@ void sessionPlay(benchmark::State& state, const char* line, int64_t lines) {
       state.SkipWithError(("cannot load the plug-in: " + error).c_str());
       break;
     }
-    sim::playSession(preamble, "preamble.session", forPeople, nowhere, false);
+    sim::Session started;
+    sim::checkSession("preamble.session", preamble, started, error);
+    sim::playSession(started, forPeople, nowhere, false);
     state.ResumeTiming();
     // What corvane-sim does with the bytes it reads: checks them line by line, then plays them.
     sim::SessionInput input("bench.session");
@@ -64,7 +66,7 @@ void sessionPlay(benchmark::State& state, const char* line, int64_t lines) {
       state.SkipWithError(input.error().c_str());
       break;
     }
-    const int writeError = sim::playSession(input.script(), "bench.session", forPeople, nowhere, false);
+    const int writeError = sim::playSession(input.release(), forPeople, nowhere, false);
     state.PauseTiming();
     simhost::unloadPlugin();
     state.ResumeTiming();

@@ -11,6 +11,8 @@
 
 #include "book_invariants.h"
 #include "input.h"
+#include "parse_session.h"
+#include "play.h"
 #include "plugin_driver.h"
 #include "session.h"
 #include "simhost.h"
@@ -100,7 +102,6 @@ void checkActions(const std::string& script, const std::vector<sim::Action>& act
 
 // corvane-sim takes the bytes in pieces as it reads them; the piece size comes from the input itself.
 void checkPieces(const std::string& script, bool whole, const std::string& wholeError) {
-  if (script.size() > sim::maxLineBytes) return;  // within the bounds, which say more than the reader
   const std::size_t piece = script.empty() ? 1 : 1 + static_cast<unsigned char>(script[0]) % 61;
   sim::SessionInput input(sourceName);
   bool taken = true;

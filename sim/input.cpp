@@ -16,30 +16,13 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kibibyte = std::size_t(1) << 10;
-constexpr std::size_t mebibyte = std::size_t(1) << 20;
 constexpr std::size_t readPiece = std::size_t(64) << 10;
-
-std::string sizeText(std::size_t bytes) {
-  const std::string exact = std::to_string(bytes) + " bytes";
-  if (bytes >= mebibyte && bytes % mebibyte == 0)
-    return std::to_string(bytes / mebibyte) + " MiB (" + exact + ")";
-  if (bytes >= kibibyte && bytes % kibibyte == 0)
-    return std::to_string(bytes / kibibyte) + " KiB (" + exact + ")";
-  return exact;
-}
 
 // The size of a regular file, to make room for it at once; 0 for a pipe, a device or when unknown.
 std::size_t regularFileSize(std::FILE* file) {
   struct stat status {};
   if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
   return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
-}
-
-// Where `byte` first stands among the `size` bytes, or `size` when it is not there.
-std::size_t offsetOf(const char* bytes, std::size_t size, char byte) {
-  const void* const found = std::memchr(bytes, byte, size);
-  return found != nullptr ? std::size_t(static_cast<const char*>(found) - bytes) : size;
 }
 
 // A file's name as an error names it: shown, uncut, and quoted only when it is empty, so that it can
@@ -70,45 +53,47 @@ bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input
   return true;
 }
 
-// The session's script is what `input` took, once it is `read`.
+// The session is what `input` took, once it is `read`.
 SessionRead kept(bool read, SessionInput& input, Session& session) {
   if (!read) return SessionRead::refused;
-  session.script = input.releaseScript();
+  session = input.release();
   return SessionRead::read;
 }
 
 }  // namespace
 
-std::string lineTooLong(std::size_t lineBytes) {
-  return "the line is longer than " + sizeText(lineBytes) + ", the most a line may hold";
+void Session::forEachAction(const std::function<bool(const Action&)>& play) const {
+  // Every line was taken: its line end and the byte order mark are all that the splitter set apart.
+  std::string line;
+  int number = 0;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t start = ++number == 1 ? firstLineStart : at;
+    line = withoutLineEnd(std::string_view(text).substr(start, end - start));
+    const std::optional<Action> action = actionOfCheckedLine(line, number);
+    if (action && !play(*action)) return;
+    at = end + 1;
+  }
 }
 
 SessionInput::SessionInput(std::string sourceName, InputLimits limits)
-    : reader(std::move(sourceName)), limits(limits) {}
+    : sourceName(sourceName),
+      limits(limits),
+      lines(sourceName, Reading::script, limits.lineBytes),
+      reader(sourceName) {}
 
-bool SessionInput::refuse(const std::string& message) {
+bool SessionInput::refuse(const std::string& error) {
   refused = true;
-  problem = reader.errorInNextLine(message);
+  problem = error;
   return false;
 }
 
-// Cut as forEachScriptLine cuts, so that the lines checked here are the lines played.
-bool SessionInput::checkLine() {
-  line.assign(text, lineStart, std::string::npos);
-  trimScriptLine(line, reader.atFirstLine());
+bool SessionInput::check(const Line& line) {
+  if (!line.error.empty()) return refuse(line.error);
   std::optional<Action> action;
-  if (!reader.readLine(line, action, problem)) {
-    refused = true;
-    return false;
-  }
-  return true;
-}
-
-bool SessionInput::startsWithByteOrderMark(const char* bytes, std::size_t size) const {
-  if (lineStart != 0 || text.size() + size < byteOrderMark.size()) return false;
-  for (std::size_t at = 0; at < byteOrderMark.size(); ++at)
-    if ((at < text.size() ? text[at] : bytes[at - text.size()]) != byteOrderMark[at]) return false;
-  return true;
+  std::string error;
+  return reader.readLine(line.text, line.number, action, error) || refuse(error);
 }
 
 void SessionInput::makeRoom(std::size_t more) {
@@ -130,78 +115,55 @@ void SessionInput::makeRoom(std::size_t more) {
 
 bool SessionInput::take(const char* bytes, std::size_t size) {
   if (refused) return false;
-  if (returnInFirstLine) return readOnToTheFirstLineFeed(bytes, size);
-  const char* const end = bytes + size;
-  while (bytes < end) {
-    const char* const lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', std::size_t(end - bytes)));
-    const std::size_t piece = std::size_t((lineFeed != nullptr ? lineFeed : end) - bytes);
-    // /dev/zero is one endless line of NULs: it is refused at its first byte. A carriage return is
-    // refused at the byte after it, when that is not the line feed (in the first line, at that line's
-    // end). Whichever comes first is said.
-    const std::size_t nulAt = offsetOf(bytes, piece, '\0');
-    std::size_t afterReturn = piece;  // the first byte after a carriage return that is not the line feed
-    if (piece > 0 && text.size() > lineStart && text.back() == '\r')
-      afterReturn = 0;  // the carriage return is the last byte taken
-    else if (piece > 1)
-      afterReturn = offsetOf(bytes, piece - 1, '\r') + 1;
-    if (afterReturn < piece && afterReturn <= nulAt) {
-      if (!reader.atFirstLine()) return refuse(carriageReturnInLine(false));
-      returnInFirstLine = true;
-      firstLineBytes = text.size() - lineStart;
-      return readOnToTheFirstLineFeed(bytes, std::size_t(end - bytes));
-    }
-    if (nulAt < piece) return refuse("the line holds a NUL byte");
-    // A byte order mark before the first line is no part of it.
-    std::size_t lineBytes = text.size() - lineStart + piece;
-    if (lineBytes > limits.lineBytes && startsWithByteOrderMark(bytes, piece))
-      lineBytes -= byteOrderMark.size();
-    if (lineBytes > limits.lineBytes) return refuse(lineTooLong(limits.lineBytes));
-    const std::size_t lineEnd = lineFeed != nullptr ? 1 : 0;
-    if (text.size() + piece + lineEnd > limits.sessionBytes)
-      return refuse("the session is longer than " + sizeText(limits.sessionBytes) +
-                    ", the most a session may hold");
-    makeRoom(piece + lineEnd);
-    text.append(bytes, piece);
-    if (lineFeed == nullptr) return true;
-    if (!checkLine()) return false;
-    text += '\n';
-    lineStart = text.size();
-    bytes = lineFeed + 1;
+  // The bytes past the session's bound are not kept, nor read: the first of them refuses the session,
+  // unless a line before it is bad.
+  const std::size_t fits = std::min(size, limits.sessionBytes - text.size());
+  makeRoom(fits);
+  text.append(bytes, fits);
+  for (std::size_t at = 0; at < fits;) {
+    at += lines.take(bytes + at, fits - at);
+    if (lines.hasLine() && !check(lines.line())) return false;
   }
-  return true;
-}
-
-// Whether the input holds a line feed at all tells a file of carriage-return line ends from a stray
-// carriage return, so the first line is read on to its end, within its bound, before it is refused.
-bool SessionInput::readOnToTheFirstLineFeed(const char* bytes, std::size_t size) {
-  if (std::memchr(bytes, '\n', size) != nullptr) return refuse(carriageReturnInLine(false));
-  firstLineBytes += size;
-  if (firstLineBytes > limits.lineBytes) return refuse(carriageReturnInLine(true));
-  return true;
+  if (fits == size) return true;
+  return refuse(errorInLine(
+      sourceName, lines.lineNumber(),
+      "the session is longer than " + sizeInMessage(limits.sessionBytes) + ", the most a session may hold"));
 }
 
 bool SessionInput::finish() {
   if (refused) return false;
-  if (returnInFirstLine) return refuse(carriageReturnInLine(true));
-  return checkLine();
+  lines.finish();
+  return !lines.hasLine() || check(lines.line());
+}
+
+Session SessionInput::release() {
+  Session session;
+  session.text = std::move(text);
+  if (lines.startedWithByteOrderMark()) session.firstLineStart = byteOrderMark.size();
+  return session;
+}
+
+bool checkSession(const std::string& name, std::string_view text, Session& session, std::string& error) {
+  SessionInput input(name);
+  if (!input.take(text.data(), text.size()) || !input.finish()) {
+    error = input.error();
+    return false;
+  }
+  session = input.release();
+  return true;
 }
 
 SessionRead readSession(const std::optional<std::string>& path, Session& session, std::string& error) {
   if (!path) {
-    session.name = "demo.session";
-    SessionInput input(session.name);
-    const bool read = input.take(demoSession, std::strlen(demoSession)) && input.finish();
-    if (!read) error = input.error();
-    return kept(read, input, session);
+    const bool read = checkSession("demo.session", demoSession, session, error);
+    return read ? SessionRead::read : SessionRead::refused;
   }
 
   if (*path == "-") {
-    session.name = "<stdin>";
-    SessionInput input(session.name);
+    SessionInput input("<stdin>");
     return kept(readFile(stdin, "standard input", input, error), input, session);
   }
 
-  session.name = *path;
   // A directory opens on some systems and not on others; on none does it hold a session. When this
   // cannot tell, opening the file says why.
   if (isFolder(*path)) {
@@ -213,7 +175,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
     error = "corvane-sim: cannot open " + nameInMessage(*path) + ": " + std::strerror(errno);
     return SessionRead::notAFile;
   }
-  SessionInput input(session.name);
+  SessionInput input(*path);
   const bool read = readFile(file, *path, input, error);
   std::fclose(file);
   return kept(read, input, session);

@@ -5,29 +5,46 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
-#include <utility>
+#include <string_view>
 
+#include "line_splitter.h"
 #include "session.h"
 
 namespace sim {
 
-constexpr std::size_t maxLineBytes = std::size_t(64) << 10;      // a line, its line feed not counted
 constexpr std::size_t maxSessionBytes = std::size_t(256) << 20;  // a whole session, line ends counted
-
-// What a line past `lineBytes` is refused with.
-std::string lineTooLong(std::size_t lineBytes = maxLineBytes);
 
 struct InputLimits {
   std::size_t lineBytes = maxLineBytes;
   std::size_t sessionBytes = maxSessionBytes;
 };
 
+// A session read whole and checked, ready to play: its text, kept once as it came. Its actions are made from
+// their lines one at a time as it plays, so that its memory is its text and not its actions too, which are
+// far larger.
+class Session {
+ public:
+  Session() = default;  // the empty session, which plays nothing
+
+  // The text, as it came.
+  const std::string& script() const { return text; }
+  // Calls `play` with each action, in the order of the lines; stops when `play` returns false.
+  void forEachAction(const std::function<bool(const Action&)>& play) const;
+
+ private:
+  friend class SessionInput;
+
+  std::string text;
+  std::size_t firstLineStart = 0;  // past the byte order mark, when the text starts with one
+};
+
 // Takes a session's bytes as they are read, in pieces of any size, checks each line as soon as it is
-// whole, and keeps the text for playing. Reading stops at the first bad line: a line refused by the
-// script reader, a NUL byte, a line past its limit or a session past its limit, each said as soon as
-// the byte that makes it bad is seen.
+// whole, and keeps the text for playing. Reading stops at the first bad line: one that the line
+// splitter refuses, one refused by the script reader, or the line in which the session passes its
+// limit, each said as soon as the byte that makes it bad is seen.
 class SessionInput {
  public:
   explicit SessionInput(std::string sourceName, InputLimits limits = {});
@@ -39,41 +56,32 @@ class SessionInput {
   bool finish();
 
   const std::string& error() const { return problem; }
-  // The bytes taken, as they came; a whole checked script once finish() has said true.
+  // The bytes taken, as they came.
   const std::string& script() const { return text; }
-  // Hands the text over without copying it: a large session is kept once.
-  std::string releaseScript() { return std::move(text); }
+  // Once finish() has said true: the session, its text handed over without a copy.
+  Session release();
   // Room for the whole text, when its size is known, so that keeping it costs its size and no more.
   void expect(std::size_t bytes) { text.reserve(std::min(bytes, limits.sessionBytes)); }
 
  private:
-  bool refuse(const std::string& message);
-  bool checkLine();
-  // Whether the first line, its bytes taken so far and the next `size`, starts with a byte order mark.
-  bool startsWithByteOrderMark(const char* bytes, std::size_t size) const;
+  bool refuse(const std::string& error);
+  bool check(const Line& line);
   // Room for `more` bytes after the text, when its size was not known.
   void makeRoom(std::size_t more);
-  // After a carriage return inside the first line: the next bytes, up to the line's end.
-  bool readOnToTheFirstLineFeed(const char* bytes, std::size_t size);
 
   static constexpr std::size_t firstRoom = std::size_t(64) << 10;
 
-  ScriptReader reader;
+  std::string sourceName;
   InputLimits limits;
+  LineSplitter lines;
+  ScriptReader reader;
   std::string text;
-  std::size_t lineStart = 0;  // where the line being read starts in `text`
   bool refused = false;
-  bool returnInFirstLine = false;  // refused once the first line's end shows how lines end
-  std::size_t firstLineBytes = 0;  // of that line, read on but not kept
-  std::string line;                // the line handed to the reader, reused
   std::string problem;
 };
 
-// A session ready to play: its name in messages and its text, checked whole.
-struct Session {
-  std::string name;
-  std::string script;
-};
+// Checks a session given whole, as the built-in demo is; false with the first bad line in `error`.
+bool checkSession(const std::string& name, std::string_view text, Session& session, std::string& error);
 
 enum class SessionRead {
   read,

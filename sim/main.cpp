@@ -231,7 +231,7 @@ int run(const std::vector<std::string>& words) {
   }
   // A person at a terminal sees each action's output as it is played; anyone else gets it in large
   // writes.
-  const int writeError = sim::playSession(session.script, session.name, options, stdout, terminal);
+  const int writeError = sim::playSession(session, options, stdout, terminal);
   // The session has ended: whatever unloading wakes (a greeting still pending) is not part of it.
   simhost::unloadPlugin();
   return writeError == 0 ? exitPlayed : writeFailed(writeError);

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <optional>
 
+#include "host.h"
 #include "session.h"
 #include "simhost.h"
 
@@ -82,18 +82,48 @@ int RecordStream::finish() {
   return writeError;
 }
 
-int playSession(const std::string& script, const std::string& sourceName, const OutputOptions& options,
-                std::FILE* out, bool flushEachAction) {
+void playAction(const Action& action) {
+  using Kind = Action::Kind;
+  switch (action.kind) {
+    case Kind::player:
+      simhost::setPlayer(action.playerId, action.text, action.color);
+      break;
+    case Kind::leave:
+      simhost::removePlayer(action.playerId);
+      break;
+    case Kind::local:
+      simhost::setLocalPlayer(action.playerId);
+      break;
+    case Kind::game:
+      simhost::setGame(action.gameState);
+      break;
+    case Kind::samp:
+      simhost::setClientInitialized(action.clientInitialized);
+      break;
+    case Kind::start:
+      simhost::setGame(gameStatePlaying);
+      simhost::setClientInitialized(true);
+      simhost::runFrames(1);
+      break;
+    case Kind::frame:
+      simhost::runFrames(action.frames);
+      break;
+    case Kind::wait:
+      simhost::advanceClock(action.milliseconds);
+      break;
+    case Kind::death:
+    case Kind::rpc:
+      simhost::deliverRpc(action.rpcId, action.payload, action.bitLength);
+      break;
+    case Kind::type:
+      simhost::typeLine(action.text);
+      break;
+  }
+}
+
+int playSession(const Session& session, const OutputOptions& options, std::FILE* out, bool flushEachAction) {
   RecordStream records(options, out);
-  // A second reader over the text the first has checked: the actions are made one at a time, so
-  // the session's memory is its text and not its actions too, which are far larger.
-  ScriptReader reader(sourceName);
-  std::optional<Action> action;
-  std::string cannotHappen;  // the same lines, read the same way, were all good
-  forEachScriptLine(script, [&](const std::string& line, bool) {
-    if (!reader.readLine(line, action, cannotHappen)) return false;
-    return !action || records.play(*action, flushEachAction);
-  });
+  session.forEachAction([&](const Action& action) { return records.play(action, flushEachAction); });
   return records.finish();
 }
 

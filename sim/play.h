@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "input.h"
 #include "output.h"
 #include "session.h"
 #include "simhost.h"
@@ -50,11 +51,13 @@ class RecordStream {
   bool finished = false;
 };
 
-// Plays `script`, which has been checked whole, through the plug-in already loaded into the host, and
-// writes each record to `out` as `options` render it. `out` is flushed after each action when
-// `flushEachAction` (for a person at a terminal), and at the end. Returns 0, or the error number of the
-// first write that failed, after which nothing more is written or played.
-int playSession(const std::string& script, const std::string& sourceName, const OutputOptions& options,
-                std::FILE* out, bool flushEachAction);
+// Hands one action to the simulated host; returns when the host has done it.
+void playAction(const Action& action);
+
+// Plays the session, checked whole, through the plug-in already loaded into the host, and writes each
+// record to `out` as `options` render it. `out` is flushed after each action when `flushEachAction`
+// (for a person at a terminal), and at the end. Returns 0, or the error number of the first write that
+// failed, after which nothing more is written or played.
+int playSession(const Session& session, const OutputOptions& options, std::FILE* out, bool flushEachAction);
 
 }  // namespace sim

@@ -1,7 +1,5 @@
 #include "session.h"
 
-#include "host.h"
-#include "simhost.h"
 #include "text.h"
 
 namespace sim {
@@ -294,46 +292,23 @@ std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8
   return {payload.begin(), payload.end()};
 }
 
-std::string carriageReturnInLine(bool noLineFeed) {
-  const std::string message = "the line holds a carriage return (\\x0D) before its end";
-  if (!noLineFeed) return message;
-  return message +
-         ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
+std::string errorInLine(const std::string& sourceName, int line, const std::string& message) {
+  return shownInMessage(sourceName) + ":" + std::to_string(line) + ": " + message;
 }
 
-void trimScriptLine(std::string& line, bool firstLine) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (firstLine && line.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
-    line.erase(0, byteOrderMark.size());
-}
-
-std::string ScriptReader::errorInLine(int number, const std::string& message) const {
-  return shownInMessage(sourceName) + ":" + std::to_string(number) + ": " + message;
-}
-
-std::string ScriptReader::errorInNextLine(const std::string& message) const {
-  return errorInLine(lineNumber + 1, message);
-}
-
-bool ScriptReader::readLine(const std::string& line, std::optional<Action>& action, std::string& error,
-                            bool lastLine) {
-  ++lineNumber;
+bool ScriptReader::readLine(const std::string& line, int number, std::optional<Action>& action,
+                            std::string& error) {
   action.reset();
   auto fail = [&](const std::string& message) {
-    error = errorInLine(lineNumber, message);
+    error = errorInLine(sourceName, number, message);
     return false;
   };
-  // The first of the two is said, as when the line is read as it comes.
-  const std::size_t nul = line.find('\0'), carriageReturn = line.find('\r');
-  if (nul < carriageReturn) return fail("the line holds a NUL byte");
-  if (carriageReturn != std::string::npos) return fail(carriageReturnInLine(lineNumber == 1 && lastLine));
-
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;
   const std::optional<Action::Kind> kind = kindOf(split.words[0]);
   if (!kind) return fail("unknown action " + quotedInMessage(split.words[0]));
 
-  Action read(*kind, lineNumber);
+  Action read(*kind, number);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
   // A refused wait or frame line is not played, so it must not count towards the later ones.
@@ -355,57 +330,14 @@ bool ScriptReader::readLine(const std::string& line, std::optional<Action>& acti
   return true;
 }
 
-bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
-                  std::string& error) {
-  actions.clear();
-  ScriptReader reader(sourceName);
+std::optional<Action> actionOfCheckedLine(const std::string& line, int number) {
+  // Read alone, the line is read as it was among the others: the waits before it, which alone could
+  // have refused it, were within the clock.
+  ScriptReader alone{std::string()};
   std::optional<Action> action;
-  const bool read = forEachScriptLine(script, [&](const std::string& line, bool lastLine) {
-    if (!reader.readLine(line, action, error, lastLine)) return false;
-    if (action) actions.push_back(std::move(*action));
-    return true;
-  });
-  if (!read) actions.clear();
-  return read;
-}
-
-void playAction(const Action& action) {
-  using Kind = Action::Kind;
-  switch (action.kind) {
-    case Kind::player:
-      simhost::setPlayer(action.playerId, action.text, action.color);
-      break;
-    case Kind::leave:
-      simhost::removePlayer(action.playerId);
-      break;
-    case Kind::local:
-      simhost::setLocalPlayer(action.playerId);
-      break;
-    case Kind::game:
-      simhost::setGame(action.gameState);
-      break;
-    case Kind::samp:
-      simhost::setClientInitialized(action.clientInitialized);
-      break;
-    case Kind::start:
-      simhost::setGame(gameStatePlaying);
-      simhost::setClientInitialized(true);
-      simhost::runFrames(1);
-      break;
-    case Kind::frame:
-      simhost::runFrames(action.frames);
-      break;
-    case Kind::wait:
-      simhost::advanceClock(action.milliseconds);
-      break;
-    case Kind::death:
-    case Kind::rpc:
-      simhost::deliverRpc(action.rpcId, action.payload, action.bitLength);
-      break;
-    case Kind::type:
-      simhost::typeLine(action.text);
-      break;
-  }
+  std::string none;
+  alone.readLine(line, number, action, none);
+  return action;
 }
 
 }  // namespace sim

@@ -7,7 +7,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,73 +90,31 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 // Whether a script line holds `word` and nothing else, blanks and a comment aside.
 bool holdsOnlyWord(const std::string& line, const std::string& word);
 
-// Reads a script one line at a time, from a file or as it is typed. It keeps what spans lines: the
-// line count, the waits' total, which must stay within the host's 32-bit clock, and the frames' total.
+// Turns a session's lines into actions, each line whole as the line splitter gives it. It keeps what
+// spans lines: the waits' total, which must stay within the host's 32-bit clock, and the frames' total.
 class ScriptReader {
  public:
   explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
 
-  // The next line, without its line end; `lastLine` when the input's end ends it, not a line feed.
-  // False on a bad line, with `error` set to "SOURCE:LINE: message"; otherwise `action` holds the
-  // line's action, or nothing for a line that is blank or only a comment.
-  bool readLine(const std::string& line, std::optional<Action>& action, std::string& error,
-                bool lastLine = false);
-  // "SOURCE:LINE: message" for the line after those read: one refused before it is whole.
-  std::string errorInNextLine(const std::string& message) const;
-  // No line read yet: the next is the first, which may start with a byte order mark.
-  bool atFirstLine() const { return lineNumber == 0; }
+  // Line `number`. False on a bad line, with `error` set to "SOURCE:LINE: message"; otherwise
+  // `action` holds the line's action, or nothing for a line that is blank or only a comment.
+  bool readLine(const std::string& line, int number, std::optional<Action>& action, std::string& error);
 
  private:
-  std::string errorInLine(int number, const std::string& message) const;
-
   std::string sourceName;
-  int lineNumber = 0;
   uint64_t waited = 0;
   uint64_t framesRun = 0;
 };
 
-// What a carriage return inside a line, anywhere but just before its line feed, is refused with: no
-// player can type one. When no line feed ends the first line, the input holds none, and the message
-// says how lines end, for a file whose lines end in a carriage return alone.
-std::string carriageReturnInLine(bool noLineFeed);
+// The action of a line that a ScriptReader has taken, made again as the session plays: the reading
+// that took it makes it the same way, so there is nothing left to refuse. Nothing for a blank line or
+// a comment.
+std::optional<Action> actionOfCheckedLine(const std::string& line, int number);
 
-// A line read from a script, its line feed already gone, as the reader takes it: a carriage return
-// before the line feed is part of the line end, and editors on Windows may start the first line with a
-// byte order mark.
-void trimScriptLine(std::string& line, bool firstLine);
-
-// What an editor on Windows may start a file with; no part of the first line, nor of its bound.
-inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-
-// Calls `visit(line, lastLine)` with each line of a whole script, trimmed as trimScriptLine trims it,
-// and whether the script's end ends it rather than a line feed. Stops when `visit` returns false;
-// returns whether every line was visited.
-template <typename Visit>
-bool forEachScriptLine(const std::string& script, Visit visit);
-
-// Reads a whole script. On the first bad line it stops and sets `error` to "SOURCE:LINE: message".
-bool parseSession(const std::string& script, const std::string& sourceName, std::vector<Action>& actions,
-                  std::string& error);
+// "SOURCE:LINE: message", as every error about a line of a session says it.
+std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
 // The payload of the server's death message, as the plug-in's protocol.h lays it out.
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);
-
-// Hands one action to the simulated host; returns when the host has done it.
-void playAction(const Action& action);
-
-template <typename Visit>
-bool forEachScriptLine(const std::string& script, Visit visit) {
-  std::string line;
-  for (std::size_t at = 0; at <= script.size();) {
-    std::size_t end = script.find('\n', at);
-    const bool lastLine = end == std::string::npos;
-    if (lastLine) end = script.size();
-    line.assign(script, at, end - at);
-    trimScriptLine(line, at == 0);
-    if (!visit(line, lastLine)) return false;
-    at = end + 1;
-  }
-  return true;
-}
 
 }  // namespace sim

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "parse_session.h"
+
 namespace {
 
 using sim::InputLimits;
@@ -195,8 +197,8 @@ TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   std::string error;
   EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
   std::filesystem::remove(path);
-  EXPECT_EQ(session.script.size(), size);
-  EXPECT_LT(session.script.capacity(), size + size / 8);
+  EXPECT_EQ(session.script().size(), size);
+  EXPECT_LT(session.script().capacity(), size + size / 8);
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {

@@ -40,6 +40,14 @@ TEST(HostSink, TakesEachRecordAsItIsMadeAndTheHostKeepsNone) {
   simhost::reset();
 }
 
+// A script checked whole, as corvane-sim checks a file before it plays it.
+sim::Session checked(const std::string& script) {
+  sim::Session session;
+  std::string error;
+  EXPECT_TRUE(sim::checkSession("s.session", script, session, error)) << error;
+  return session;
+}
+
 std::string readBack(std::FILE* file) {
   std::rewind(file);
   std::string text;
@@ -64,7 +72,7 @@ TEST_F(PlaySession, ShowsEveryRecordAndTheHostKeepsNone) {
   sim::OutputOptions json;
   json.json = true;
   const std::string script = "player 0 Irdelo\nlocal 0\nstart\ndeath 0 0\ntype /Mykills\ntype gg\n";
-  EXPECT_EQ(sim::playSession(script, "s.session", json, out, false), 0);
+  EXPECT_EQ(sim::playSession(checked(script), json, out, false), 0);
   EXPECT_TRUE(simhost::events().empty());
   const std::string shown = readBack(out);
   std::fclose(out);
@@ -81,7 +89,7 @@ TEST_F(PlaySession, StopsAtTheFirstWriteThatFails) {
   std::string script;
   for (int line = 0; line < 1000; ++line) script += "type a line to fill the buffer\n";
   script += "wait 5000\n";
-  EXPECT_EQ(sim::playSession(script, "s.session", sim::OutputOptions{}, full, false), ENOSPC);
+  EXPECT_EQ(sim::playSession(checked(script), sim::OutputOptions{}, full, false), ENOSPC);
   std::fclose(full);
   EXPECT_EQ(simhost::clockNow(), 0u) << "the wait after the failed write was played";
 }
@@ -113,7 +121,7 @@ TEST(Colour, OnlyForAPersonAtATerminalThatShowsIt) {
 TEST_F(PlaySession, AGreetingStillPendingAtTheEndIsNotShown) {
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(sim::playSession("start\n", "s.session", sim::OutputOptions{}, out, false), 0);
+  EXPECT_EQ(sim::playSession(checked("start\n"), sim::OutputOptions{}, out, false), 0);
   // Once the session is over the host keeps what comes after, as unloading the plug-in makes it.
   simhost::advanceClock(7000);
   EXPECT_EQ(simhost::eventsOf(HostEvent::Kind::chat).size(), 2u);
@@ -149,7 +157,7 @@ TEST_F(PlaySession, WritesNothingMoreAfterAWriteFails) {
   sim::OutputOptions jsonWithHostCalls;
   jsonWithHostCalls.json = true;
   jsonWithHostCalls.hostCalls = true;
-  EXPECT_EQ(sim::playSession("start\ntype gg\n", "s.session", jsonWithHostCalls, out, false), ENOSPC);
+  EXPECT_EQ(sim::playSession(checked("start\ntype gg\n"), jsonWithHostCalls, out, false), ENOSPC);
   std::fclose(out);
   EXPECT_EQ(file.written, "{\"at\":0,\"event\":\"hook\",\"kind\":2}\n");
 }
@@ -160,9 +168,8 @@ TEST_F(PlaySession, StopsAtTheFirstFlushThatFails) {
     ASSERT_NE(full, nullptr);
     const uint32_t before = simhost::clockNow();
     // A few bytes that the buffer holds until the flush: after each action, or at the end.
-    EXPECT_EQ(
-        sim::playSession("type gg\nwait 5000\n", "s.session", sim::OutputOptions{}, full, flushEachAction),
-        ENOSPC)
+    EXPECT_EQ(sim::playSession(checked("type gg\nwait 5000\n"), sim::OutputOptions{}, full, flushEachAction),
+              ENOSPC)
         << flushEachAction;
     std::fclose(full);
     EXPECT_EQ(simhost::clockNow(), before + (flushEachAction ? 0u : 5000u));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "parse_session.h"
 #include "printable.h"
 
 namespace {
@@ -214,14 +215,16 @@ TEST(SessionScript, NulByteInsideALineIsRefused) {
   EXPECT_EQ(error, "s.session:2: the line holds a carriage return (\\x0D) before its end");
 }
 
-TEST(SessionScript, HugeWordGivesAShortError) {
+// Past any line's bound: the words' rules do not lean on it.
+TEST(ScriptReaderLineByLine, HugeWordGivesAShortError) {
   const std::string word(5000000, 'a');
-  std::vector<Action> actions;
+  sim::ScriptReader reader("s.session");
+  std::optional<Action> action;
   std::string error;
-  EXPECT_FALSE(sim::parseSession(word, "s.session", actions, error));
+  EXPECT_FALSE(reader.readLine(word, 1, action, error));
   EXPECT_EQ(error, "s.session:1: unknown action \"" + std::string(39, 'a') + "…\" (5000000 bytes)");
   // The bad byte at its end is what the error shows.
-  EXPECT_FALSE(sim::parseSession("player 1 " + word + "\xFF", "s.session", actions, error));
+  EXPECT_FALSE(reader.readLine("player 1 " + word + "\xFF", 1, action, error));
   EXPECT_EQ(error,
             "s.session:1: NAME is not valid UTF-8: \"…" + std::string(16, 'a') + "\\xFF\" (5000001 bytes)");
 }
@@ -346,27 +349,28 @@ TEST(SessionScript, FramesAddUpToTheSessionsBoundAndNoFurther) {
   EXPECT_TRUE(actions.empty());
 }
 
-// Read one line at a time, as live play reads: a bad line is reported and reading goes on.
+// Read one line at a time, as live play reads: a bad line is reported and reading goes on. The lines
+// are numbered as the splitter numbers them, past the help and the lines it refused too.
 TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   sim::ScriptReader reader("<stdin>");
   std::optional<Action> action;
   std::string error;
-  EXPECT_TRUE(reader.readLine("wait 4294967000", action, error));
+  EXPECT_TRUE(reader.readLine("wait 4294967000", 1, action, error));
   ASSERT_TRUE(action);
   EXPECT_EQ(action->line, 1);
-  EXPECT_FALSE(reader.readLine("wait 296", action, error));
+  EXPECT_FALSE(reader.readLine("wait 296", 2, action, error));
   EXPECT_EQ(
       error,
       "<stdin>:2: the waits add up to 4294967296 ms, past the end of the host's clock at 4294967295 ms");
   EXPECT_FALSE(action);
-  EXPECT_FALSE(reader.readLine("frame 0", action, error));
+  EXPECT_FALSE(reader.readLine("frame 0", 3, action, error));
   EXPECT_EQ(error, "<stdin>:3: N must be a number from 1 to 1000000, not \"0\"");
-  EXPECT_TRUE(reader.readLine("", action, error));
+  EXPECT_TRUE(reader.readLine("", 4, action, error));
   EXPECT_FALSE(action);
   // The refused wait took nothing of the clock: what is left of it can still be waited.
-  EXPECT_TRUE(reader.readLine("wait 295", action, error));
+  EXPECT_TRUE(reader.readLine("wait 295", 7, action, error));
   ASSERT_TRUE(action);
-  EXPECT_EQ(action->line, 5);
+  EXPECT_EQ(action->line, 7);
   EXPECT_EQ(action->milliseconds, 295u);
 }
 
@@ -375,22 +379,23 @@ TEST(ScriptReaderLineByLine, AFrameLinePastTheBoundIsRefusedAndTakesNoneOfIt) {
   sim::ScriptReader reader("<stdin>");
   std::optional<Action> action;
   std::string error;
+  int number = 0;
   for (uint64_t line = 1; line < fullFrameLines; ++line)
-    ASSERT_TRUE(reader.readLine("frame 1000000", action, error));
-  EXPECT_TRUE(reader.readLine("frame 999999", action, error));  // one frame short of the bound
-  EXPECT_FALSE(reader.readLine("frame 2", action, error));
+    ASSERT_TRUE(reader.readLine("frame 1000000", ++number, action, error));
+  EXPECT_TRUE(reader.readLine("frame 999999", ++number, action, error));  // one frame short of the bound
+  EXPECT_FALSE(reader.readLine("frame 2", ++number, action, error));
   EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 1) + ": " +
                        framesPastTheBound(sim::maxFramesInSession + 1));
   EXPECT_FALSE(action);
-  EXPECT_TRUE(reader.readLine("frame 1", action, error));
+  EXPECT_TRUE(reader.readLine("frame 1", ++number, action, error));
   ASSERT_TRUE(action);
   EXPECT_EQ(action->line, int(fullFrameLines + 2));
   EXPECT_EQ(action->frames, 1);
-  EXPECT_FALSE(reader.readLine("frame", action, error));
+  EXPECT_FALSE(reader.readLine("frame", ++number, action, error));
   EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 3) + ": " +
                        framesPastTheBound(sim::maxFramesInSession + 1));
   // Other actions still play.
-  EXPECT_TRUE(reader.readLine("type /Mykills", action, error));
+  EXPECT_TRUE(reader.readLine("type /Mykills", ++number, action, error));
   EXPECT_TRUE(action);
 }
 

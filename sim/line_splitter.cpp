@@ -1,0 +1,183 @@
+#include "line_splitter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "session.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kibibyte = std::size_t(1) << 10;
+constexpr std::size_t mebibyte = std::size_t(1) << 20;
+
+// Where `byte` first stands among the `size` bytes, or `size` when it is not there.
+std::size_t offsetOf(const char* bytes, std::size_t size, char byte) {
+  const void* const found = std::memchr(bytes, byte, size);
+  return found != nullptr ? std::size_t(static_cast<const char*>(found) - bytes) : size;
+}
+
+std::string lineTooLong(std::size_t lineBytes) {
+  return "the line is longer than " + sizeInMessage(lineBytes) + ", the most a line may hold";
+}
+
+// No player can type a carriage return. When no line feed ends the first line, the input may hold
+// none, and the message says how lines end, for a file whose lines end in a carriage return alone.
+std::string carriageReturnInLine(bool noLineFeed) {
+  const std::string message = "the line holds a carriage return (\\x0D) before its end";
+  if (!noLineFeed) return message;
+  return message +
+         ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
+}
+
+}  // namespace
+
+std::string sizeInMessage(std::size_t bytes) {
+  const std::string exact = std::to_string(bytes) + " bytes";
+  if (bytes >= mebibyte && bytes % mebibyte == 0)
+    return std::to_string(bytes / mebibyte) + " MiB (" + exact + ")";
+  if (bytes >= kibibyte && bytes % kibibyte == 0)
+    return std::to_string(bytes / kibibyte) + " KiB (" + exact + ")";
+  return exact;
+}
+
+LineSplitter::LineSplitter(std::string sourceName, Reading reading, std::size_t lineBytes)
+    : sourceName(std::move(sourceName)), reading(reading), lineBytes(lineBytes) {
+  current.number = 1;
+}
+
+std::size_t LineSplitter::take(const char* bytes, std::size_t size) {
+  if (stop) return 0;
+  startLineIfEnded();
+  const std::size_t piece = offsetOf(bytes, size, '\n');
+  const std::size_t taken = takeBytes(bytes, piece, true);
+  if (whole) return taken;  // refused at its last byte, and the reading has stopped
+  if (piece == size) return size;
+  endLine(true);
+  return piece + 1;
+}
+
+void LineSplitter::finish() {
+  if (stop) return;
+  startLineIfEnded();
+  if (bytesRead > 0) endLine(false);
+}
+
+void LineSplitter::takeLine(const std::string& bytes) {
+  if (stop) return;
+  startLineIfEnded();
+  takeBytes(bytes.data(), bytes.size(), false);
+  if (!whole) endLine(true);
+}
+
+void LineSplitter::startLineIfEnded() {
+  if (!whole) return;
+  whole = false;
+  ++current.number;
+  current.text.clear();
+  current.error.clear();
+  bytesRead = 0;
+  fault = Fault::none;
+  pastBound = false;
+}
+
+std::size_t LineSplitter::takeBytes(const char* bytes, std::size_t size, bool streamed) {
+  std::size_t at = 0;
+  while (at < size && !whole) {
+    // Bytes that need only be counted and kept go in one run, up to a NUL, a carriage return or the
+    // bound; the others one at a time.
+    if (fault == Fault::none && !atMarkPlace(streamed) && !returnWaits()) {
+      std::size_t run = std::min(size - at, bytesAllowed() - bytesRead);
+      run = offsetOf(bytes + at, run, '\0');
+      run = offsetOf(bytes + at, run, '\r');
+      current.text.append(bytes + at, run);
+      bytesRead += run;
+      at += run;
+      if (at == size) break;
+    }
+    takeByte(bytes[at++], streamed);
+  }
+  return at;
+}
+
+void LineSplitter::takeByte(char byte, bool streamed) {
+  if (fault == Fault::none && returnWaits()) {
+    noteFault(Fault::carriageReturn);  // no line end after all
+    if (whole) return;
+  }
+  if (atMarkPlace(streamed) && markBytes == bytesRead && byte == byteOrderMark[bytesRead]) ++markBytes;
+  ++bytesRead;
+  if (byte == '\0') noteFault(Fault::nul);
+  // A line that its source ended has no line end that a carriage return could be part of.
+  if (byte == '\r' && !streamed) noteFault(Fault::carriageReturn);
+  if (bytesRead > bytesAllowed()) noteFault(Fault::pastBound);
+  if (fault == Fault::none) current.text += byte;
+}
+
+bool LineSplitter::atMarkPlace(bool streamed) const {
+  return streamed && current.number == 1 && bytesRead < byteOrderMark.size();
+}
+
+bool LineSplitter::returnWaits() const { return !current.text.empty() && current.text.back() == '\r'; }
+
+std::size_t LineSplitter::bytesAllowed() const {
+  return lineBytes + (current.number == 1 && startedWithByteOrderMark() ? byteOrderMark.size() : 0);
+}
+
+bool LineSplitter::endsReading(Fault kind) const {
+  switch (reading) {
+    case Reading::script:
+      return true;
+    case Reading::program:
+      return kind != Fault::carriageReturn;
+    case Reading::person:
+      return false;
+  }
+  return true;
+}
+
+void LineSplitter::noteFault(Fault kind) {
+  if (whole) return;
+  if (kind == Fault::pastBound) {
+    if (pastBound) return;  // every byte after the first past the bound is past it too
+    pastBound = true;
+  }
+  // The line's first fault is said, unless a later one ends the reading and it does not: then the
+  // reading stops for the later one, and says so.
+  if (fault == Fault::none || (endsReading(kind) && !endsReading(fault))) fault = kind;
+  if (!endsReading(fault)) return;  // said at the line's end
+  if (fault == Fault::carriageReturn && current.number == 1 && !pastBound) return;
+  refuseLine(false);
+}
+
+void LineSplitter::endLine(bool atLineEnd) {
+  if (fault != Fault::none) return refuseLine(atLineEnd);
+  current.text.resize(withoutLineEnd(current.text).size());
+  if (current.number == 1 && startedWithByteOrderMark()) current.text.erase(0, byteOrderMark.size());
+  whole = true;
+}
+
+void LineSplitter::refuseLine(bool atLineEnd) {
+  std::string message;
+  switch (fault) {
+    case Fault::nul:
+      message = "the line holds a NUL byte";
+      break;
+    case Fault::carriageReturn:
+      message = carriageReturnInLine(current.number == 1 && (pastBound || !atLineEnd));
+      break;
+    case Fault::pastBound:
+      message = lineTooLong(lineBytes);
+      break;
+    case Fault::none:
+      break;
+  }
+  current.error = errorInLine(sourceName, current.number, message);
+  current.text.clear();
+  whole = true;
+  stop = endsReading(fault);
+}
+
+}  // namespace sim
