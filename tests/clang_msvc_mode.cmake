@@ -19,13 +19,9 @@
 #         -DWINDOWS_INCLUDE=/usr/i686-w64-mingw32/include -DCXX_INCLUDE=.../include/c++
 #         -DCXX_TARGET_INCLUDE=.../include/c++/i686-w64-mingw32 -P clang_msvc_mode.cmake
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/test_helpers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/our_declarations.cmake)
-
-foreach(required SOURCE_DIR WORK_DIR CLANG CLANG_CL NM WINDOWS_INCLUDE CXX_INCLUDE CXX_TARGET_INCLUDE)
-  if(NOT DEFINED ${required})
-    message(FATAL_ERROR "clang_msvc_mode.cmake needs -D${required}=...")
-  endif()
-endforeach()
+require_arguments(SOURCE_DIR WORK_DIR CLANG CLANG_CL NM WINDOWS_INCLUDE CXX_INCLUDE CXX_TARGET_INCLUDE)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(generated ${WORK_DIR}/generated)
@@ -58,21 +54,14 @@ set(flags --target=i686-pc-windows-msvc -fms-compatibility -fms-extensions -fgnu
 set(with_loader -isystem ${loader_sdk} "-DCORVANE_HOST_HEADER=\"loader.h\"")
 set(sources plugin tally board commands host)
 
-set(failures "")
-set(checked 0)
-macro(fail text)
-  string(APPEND failures "\n  ${text}")
-endmacro()
-
 # Compiles every source into WORK_DIR/<build>/; sets `compiled` to whether all did, and `errors`.
 function(compile build)
   file(MAKE_DIRECTORY ${WORK_DIR}/${build})
   set(all_compiled TRUE)
   set(all_errors "")
   foreach(source IN LISTS sources)
-    execute_process(COMMAND ${CLANG} ${flags} ${ARGN} -c ${SOURCE_DIR}/plugin/${source}.cpp
-                            -o ${WORK_DIR}/${build}/${source}.obj
-                    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+    run(MERGED ${CLANG} ${flags} ${ARGN} -c ${SOURCE_DIR}/plugin/${source}.cpp
+        -o ${WORK_DIR}/${build}/${source}.obj)
     if(NOT status EQUAL 0)
       set(all_compiled FALSE)
       string(APPEND all_errors "${source}.cpp:\n${output}")
@@ -87,12 +76,8 @@ function(read_names build)
   set(defined "")
   set(imported "")
   foreach(source IN LISTS sources)
-    execute_process(COMMAND ${NM} ${WORK_DIR}/${build}/${source}.obj OUTPUT_VARIABLE listing
-                    ERROR_VARIABLE errors RESULT_VARIABLE status)
-    if(NOT status EQUAL 0)
-      message(FATAL_ERROR "${NM} ${build}/${source}.obj failed (${status}):\n${errors}")
-    endif()
-    string(REPLACE ";" "\\;" listing "${listing}")
+    must_run(${NM} ${WORK_DIR}/${build}/${source}.obj)
+    string(REPLACE ";" "\\;" listing "${output}")
     string(REPLACE "\n" ";" lines "${listing}")
     foreach(line IN LISTS lines)
       if(line MATCHES "^[0-9a-f]+ [TDBR] (.+)$")
@@ -104,29 +89,6 @@ function(read_names build)
   endforeach()
   set(defined_${build} "${defined}" PARENT_SCOPE)
   set(imported_${build} "${imported}" PARENT_SCOPE)
-endfunction()
-
-# A pattern of the checks below: "!" before it says that nothing may match it. Sets `wanted` and
-# `pattern`, the pattern without its mark.
-function(read_pattern marked)
-  if(marked MATCHES "^!(.*)")
-    set(wanted FALSE PARENT_SCOPE)
-    set(pattern "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  else()
-    set(wanted TRUE PARENT_SCOPE)
-    set(pattern "${marked}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# Judges the pattern read_pattern read by what matched it, empty when nothing did: fails with
-# `missing` when it is wanted and nothing matched, with `present` when it is not wanted and it matched.
-function(judge match missing present)
-  if(wanted AND match STREQUAL "")
-    fail("${missing}")
-  elseif(NOT wanted AND NOT match STREQUAL "")
-    fail("${present}")
-  endif()
-  set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
 # Each name is matched whole, as a regular expression; "!" before it: no such name.
@@ -141,10 +103,8 @@ function(expect build kind)
     endforeach()
     judge("${found}" "${build}: no ${kind} name matching ${pattern}"
           "${build}: a ${kind} name matching ${pattern}, which must not be there")
-    math(EXPR checked "${checked} + 1")
+    note_check()
   endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
-  set(checked ${checked} PARENT_SCOPE)
 endfunction()
 
 # Name parts. "YA": a free function, __cdecl; "YG": __stdcall. "P6A"/"P6G": a pointer to a function of
@@ -211,7 +171,7 @@ elseif(NOT error_count EQUAL 3 OR NOT callback_error_count EQUAL 3)
   fail("the __stdcall stand-in without the setting must fail on the three callbacks host.cpp hands over, "
        "and there alone:\n${errors}")
 endif()
-math(EXPR checked "${checked} + 1")
+note_check()
 
 # 4. Iterator debugging on, as a Debug build's runtime has it (2), or checked iterators alone (1),
 # which change std::string as much: host.h stops the compilation.
@@ -222,7 +182,7 @@ foreach(level 1 2)
   elseif(NOT errors MATCHES "the game build is Release only")
     fail("with _ITERATOR_DEBUG_LEVEL=${level} the compilation failed, but not on host.h's refusal:\n${errors}")
   endif()
-  math(EXPR checked "${checked} + 1")
+  note_check()
 endforeach()
 
 # 5. The game build's configuration, as the top CMakeLists.txt hands it to a compiler with Visual C++'s
@@ -274,12 +234,10 @@ endforeach()
 # a list, and its Ninja files) when it configured.
 function(configure_game build target generator)
   set(dir ${WORK_DIR}/${build})
-  execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} -G ${generator}
-                          -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_CXX_COMPILER=${CLANG_CL}
-                          -DCMAKE_CXX_COMPILER_TARGET=${target} -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
-                          -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${ARGN}
-                  OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
-  set(output "${out}" PARENT_SCOPE)
+  run(MERGED ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${dir} -G ${generator} -DCMAKE_SYSTEM_NAME=Windows
+      -DCMAKE_CXX_COMPILER=${CLANG_CL} -DCMAKE_CXX_COMPILER_TARGET=${target}
+      -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY -DCMAKE_EXPORT_COMPILE_COMMANDS=ON ${ARGN})
+  set(output "${output}" PARENT_SCOPE)
   if(NOT status EQUAL 0)
     set(configured FALSE PARENT_SCOPE)
     return()
@@ -330,9 +288,7 @@ function(expect_commands build)
   if(NOT compiled_files STREQUAL plugin_files)
     fail("${build}: compiles ${compiled_files}, not the plug-in's sources alone")
   endif()
-  math(EXPR checked "${checked} + 1")
-  set(failures "${failures}" PARENT_SCOPE)
-  set(checked ${checked} PARENT_SCOPE)
+  note_check()
 endfunction()
 
 # Each text is matched in the named part of the last configuration ("!": must not be there).
@@ -342,10 +298,8 @@ function(expect_text build what)
     string(REGEX MATCH "${pattern}" found "${${what}}")
     judge("${found}" "${build}: no ${pattern} in its ${what}"
           "${build}: its ${what} has ${pattern}, which must not be there:\n${${what}}")
-    math(EXPR checked "${checked} + 1")
+    note_check()
   endforeach()
-  set(failures "${failures}" PARENT_SCOPE)
-  set(checked ${checked} PARENT_SCOPE)
 endfunction()
 
 macro(must_configure build)
@@ -410,11 +364,8 @@ foreach(case "x64;x86_64-pc-windows-msvc;-DCORVANE_GAME_BUILD=ON;makes x64 code:
   elseif(NOT output MATCHES "${message}")
     fail("clang-cl for ${target}, ${setting}: refused, but not with \"${message}\":\n${output}")
   endif()
-  math(EXPR checked "${checked} + 1")
+  note_check()
 endforeach()
 
-if(failures)
-  message(FATAL_ERROR "clang in Visual C++'s mode (not Visual C++):${failures}")
-endif()
-message(STATUS "clang in Visual C++'s mode (not Visual C++): ${checked} checks of five builds and of "
-               "the game build's configuration passed; names read from ${WORK_DIR}")
+finish_checks("clang in Visual C++'s mode (not Visual C++), five builds and the game build's configuration")
+message(STATUS "the names were read from ${WORK_DIR}")
