@@ -23,7 +23,8 @@ function(make_sim_fixtures folder)
   # The last line plays though no line feed ends it; a byte order mark is skipped before the first
   # line alone; a carriage return inside the first line is a word on it.
   file(WRITE ${folder}/unended.session "start\ntype /Mykills")
-  file(WRITE ${folder}/marked.session "${byte_order_mark}start\n${byte_order_mark}type /Mykills\ntype /Mykills\n")
+  file(WRITE ${folder}/marked.session
+       "${byte_order_mark}start\n${byte_order_mark}type /Mykills\ntype /Mykills\n")
   file(WRITE ${folder}/stray-return.session "type hello\rtype /Mykills\r\nstart\ntype /Mykills\n")
 
   # Lines at the bound of 64 KiB (65536 bytes) and past it.
@@ -52,7 +53,8 @@ function(make_sim_fixtures folder)
   string(REPEAT "b" 39998 half)
   set(half_line "# ${half}")
   file(WRITE ${folder}/longest-lines.session "start\n${longest_line}\n${line_a_byte_longer}\nstart\n")
-  file(GLOB_RECURSE templates CONFIGURE_DEPENDS RELATIVE ${sources}/terminal ${sources}/terminal/*.conversation.in)
+  file(GLOB_RECURSE templates CONFIGURE_DEPENDS RELATIVE ${sources}/terminal
+       ${sources}/terminal/*.conversation.in)
   foreach(template IN LISTS templates)
     string(REGEX REPLACE "\\.in$" "" conversation "${template}")
     configure_file(${sources}/terminal/${template} ${folder}/terminal/${conversation} @ONLY)
