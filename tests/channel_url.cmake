@@ -13,28 +13,20 @@ set(build ${WORK_DIR}/build)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(settings ${sub_build_settings} -DBUILD_TESTING=OFF)
 
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/empty ${settings} -DCORVANE_CHANNEL_URL=
-                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
+run(MERGED ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/empty ${settings} -DCORVANE_CHANNEL_URL=)
 if(status EQUAL 0 OR NOT output MATCHES "CORVANE_CHANNEL_URL is empty")
-  message(FATAL_ERROR "configuring with an empty address did not say it is empty (${status}):\n${output}")
+  fail("configuring with an empty address did not say it is empty (${status}):\n${output}")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR}/empty)  # a tree that cannot be built
 
-foreach(step "configure;-S;${SOURCE_DIR};-B;${build};${settings};-DCORVANE_CHANNEL_URL=${address}"
-             "build;--build;${build};--parallel;2;--target;corvane-sim")
-  list(POP_FRONT step name)
-  execute_process(COMMAND ${CMAKE_COMMAND} ${step} OUTPUT_VARIABLE output ERROR_VARIABLE output
-                  RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${name} of ${build} with ${address} failed (${status}):\n${output}")
-  endif()
-endforeach()
+must_run(MERGED ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${build} ${settings} -DCORVANE_CHANNEL_URL=${address})
+must_run(MERGED ${CMAKE_COMMAND} --build ${build} --parallel 2 --target corvane-sim)
 
 set(sim ${build}/bin/corvane-sim)
-execute_process(COMMAND ${sim} --json OUTPUT_VARIABLE output RESULT_VARIABLE status)
+run(${sim} --json)
 if(NOT status EQUAL 0 OR NOT output MATCHES "\"text\":\"{FFFFFF}Youtube - {FF66FF}${address}\"}\n"
    OR output MATCHES "${DEFAULT_CHANNEL_URL}")
-  message(FATAL_ERROR "the greeting of the build with ${address} does not show it (${status}):\n${output}")
+  fail("the greeting of the build with ${address} does not show it (${status}):\n${output}")
 endif()
 
 foreach(check "--json;${SOURCE_DIR}/examples/startup.session;${SOURCE_DIR}/examples/startup.expected.jsonl"
@@ -42,12 +34,8 @@ foreach(check "--json;${SOURCE_DIR}/examples/startup.session;${SOURCE_DIR}/examp
   list(GET check 0 args)
   list(GET check 1 session)
   list(GET check 2 expected)
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSIM=${sim} -DARGS=${args} -DSESSION=${session} -DEXPECTED=${expected}
-                          -DCHANNEL_URL=${address} -DDEFAULT_CHANNEL_URL=${DEFAULT_CHANNEL_URL}
-                          -P ${SOURCE_DIR}/sim/tests/run_sim.cmake
-                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${session} with ${address}:\n${output}")
-  endif()
+  must_run(MERGED ${CMAKE_COMMAND} -DSIM=${sim} -DARGS=${args} -DSESSION=${session} -DEXPECTED=${expected}
+           -DCHANNEL_URL=${address} -DDEFAULT_CHANNEL_URL=${DEFAULT_CHANNEL_URL} -P ${SOURCE_DIR}/sim/tests/run_sim.cmake)
   message(STATUS "${session}: its output with ${address} in place of ${DEFAULT_CHANNEL_URL}")
 endforeach()
+finish_checks("the build with ${address}")

@@ -18,22 +18,18 @@ write_stand_in(${repo}/bench.cpp NAME)
 # The sources whose change makes the Windows build out of date, older than it to begin with.
 file(WRITE ${repo}/plugin/tally.cpp "")
 file(WRITE ${repo}/simhost/simhost.cpp "")
-execute_process(COMMAND touch -d "2000-01-01" ${repo}/plugin/tally.cpp ${repo}/simhost/simhost.cpp
-                ${repo}/CMakeLists.txt)
+must_run(touch -d "2000-01-01" ${repo}/plugin/tally.cpp ${repo}/simhost/simhost.cpp ${repo}/CMakeLists.txt)
 
-set(failures "")
 set(benches "corvane_bench --benchmark_min_time=0.01\ncorvane_session_bench --benchmark_min_time=0.01\n\n")
 # Runs ./run-bench --benchmark_min_time=0.01; its standard output must end with the benchmarks' lines
 # and then WANT, after the build's progress.
 function(run_bench what want)
-  execute_process(COMMAND ./run-bench --benchmark_min_time=0.01 WORKING_DIRECTORY ${repo} RESULT_VARIABLE status
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  run(IN ${repo} ./run-bench --benchmark_min_time=0.01)
   set(tail "${benches}${want}")
-  begins_and_ends("${out}" "" "${tail}" out_has_tail)
+  begins_and_ends("${output}" "" "${tail}" out_has_tail)
   if(NOT status EQUAL 0 OR NOT out_has_tail)
-    string(APPEND failures "\n  ${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
-                           "  but is\n\"${out}\"\n  its error: \"${err}\"")
-    set(failures "${failures}" PARENT_SCOPE)
+    fail("${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
+         "  but is\n\"${output}\"\n  its error: \"${errors}\"")
   endif()
 endfunction()
 
@@ -59,10 +55,8 @@ run_bench("stripped and as linked"
 
 # A build that is not Release keeps no linked copy; a source changed since makes the module out of date.
 file(REMOVE ${windows}/linked/Corvane.sf)
-execute_process(COMMAND touch -d "2030-01-01" ${repo}/simhost/simhost.cpp)
+must_run(touch -d "2030-01-01" ${repo}/simhost/simhost.cpp)
 run_bench("not stripped, older than a source"
           "${heading}    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
 
-if(failures)
-  message(FATAL_ERROR "./run-bench:${failures}")
-endif()
+finish_checks(./run-bench)

@@ -6,7 +6,7 @@
 #   include(small_project.cmake) after -DSOURCE_DIR=... -DWORK_DIR=..., then start_small_project(run-demo)
 cmake_minimum_required(VERSION 3.20)
 
-include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_helpers.cmake)
 require_arguments(SOURCE_DIR WORK_DIR)
 
 macro(start_small_project command)
@@ -26,23 +26,4 @@ function(write_stand_in file word)
   file(WRITE ${file}
        "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(${word});\n"
        "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
-endfunction()
-
-# Sets OUT to whether TEXT begins with HEAD and ends with TAIL, "" for either asking nothing.
-function(begins_and_ends text head tail out)
-  string(LENGTH "${text}" text_length)
-  string(LENGTH "${head}" head_length)
-  string(LENGTH "${tail}" tail_length)
-  set(text_head "")
-  set(text_tail "")
-  if(text_length GREATER_EQUAL head_length AND text_length GREATER_EQUAL tail_length)
-    string(SUBSTRING "${text}" 0 ${head_length} text_head)
-    math(EXPR tail_begin "${text_length} - ${tail_length}")
-    string(SUBSTRING "${text}" ${tail_begin} -1 text_tail)
-  endif()
-  if(text_head STREQUAL head AND text_tail STREQUAL tail)
-    set(${out} TRUE PARENT_SCOPE)
-  else()
-    set(${out} FALSE PARENT_SCOPE)
-  endif()
 endfunction()

@@ -4,7 +4,7 @@
 #
 #   include(sub_build.cmake) after -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 #                                  -DBUILD_TYPE=... [-DCXX_FLAGS=... -DLINKER_FLAGS=...]
-include(${CMAKE_CURRENT_LIST_DIR}/script_arguments.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/test_helpers.cmake)
 require_arguments(SOURCE_DIR WORK_DIR GENERATOR CXX_COMPILER BUILD_TYPE)
 
 set(sub_build_settings
