@@ -76,7 +76,7 @@ void boardOurs(benchmark::State& state, BookMaker makeBook) {
 }
 
 // The board tests' model: each table copied and ranked whole by 1024 passes of neighbour exchanges.
-void boardLiteral(benchmark::State& state, BookMaker makeBook) {
+void boardModel(benchmark::State& state, BookMaker makeBook) {
   const auto book = makeBook();
   auto scratch = std::make_unique<TallyBook>();
   auto board = std::make_unique<Board>();
@@ -195,10 +195,10 @@ struct Figure {
 };
 
 const Figure figures[] = {
-    {"board request, worst case", "board/worst/ours", "board/worst/literal", "1024-pass exchange sort"},
-    {"board request, 50 players", "board/typical/ours", "board/typical/literal", "1024-pass exchange sort"},
-    {"death message, worst case", "message/worst/ours", "message/worst/literal", "give-back pass"},
-    {"death message, 50 players", "message/typical/ours", "message/typical/literal", "give-back pass"},
+    {"board request, worst case", "board/worst/ours", "board/worst/model", "1024-pass exchange sort"},
+    {"board request, 50 players", "board/typical/ours", "board/typical/model", "1024-pass exchange sort"},
+    {"death message, worst case", "message/worst/ours", "message/worst/scanning", "scanning intake"},
+    {"death message, 50 players", "message/typical/ours", "message/typical/scanning", "scanning intake"},
     {"frame after start-up", "frame/onHostFrame", "frame/empty", "empty function call"},
 };
 
@@ -216,8 +216,9 @@ void printTimes(const std::map<std::string, double>& nanoseconds) {
   }
 }
 
-// The plug-in's own lasting tables, beside what the literal design keeps: the same plus the scratch
-// copies of all four book tables for ranking, and no index.
+// The plug-in's own lasting tables, beside what a plug-in built on the tests' models would keep: the
+// same without the indexes, which the scanning intake does without, plus the ranking model's scratch
+// copies of all four book tables.
 void printFootprint() {
   const size_t books = sizeof killBook + sizeof deathBook;
   const size_t indexes = sizeof killBook.index + sizeof deathBook.index;
@@ -225,27 +226,26 @@ void printFootprint() {
   const size_t texts = sizeof killText + sizeof deathText;
   const size_t scalars = sizeof localKills + sizeof localDeaths + sizeof countingOn;
   const size_t ours = books + boards + texts + scalars;
-  const size_t literal = ours - indexes + 2 * (sizeof(TallyBook) - sizeof(BookIndex));
+  const size_t models = ours - indexes + 2 * (sizeof(TallyBook) - sizeof(BookIndex));
   std::printf("\nstatic tables: %zu bytes in all (goal: at most 160000)\n", ours);
   std::printf("  book tables %zu, indexes %zu, boards %zu, board texts %zu, counters %zu\n", books - indexes,
               indexes, boards, texts, scalars);
-  std::printf("  literal design: %zu bytes (with scratch books, without indexes); ours/literal %.2f\n",
-              literal, double(ours) / double(literal));
+  std::printf("  models' design: %zu bytes (with scratch books, without indexes); ours/models %.2f\n", models,
+              double(ours) / double(models));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("board/worst/ours", boardOurs, fullRisingBook)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("board/worst/literal", boardLiteral, fullRisingBook)
+  benchmark::RegisterBenchmark("board/worst/model", boardModel, fullRisingBook)
       ->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("board/typical/ours", boardOurs, typicalBook)->Unit(benchmark::kMicrosecond);
-  benchmark::RegisterBenchmark("board/typical/literal", boardLiteral, typicalBook)
-      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("board/typical/model", boardModel, typicalBook)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark("message/worst/ours", messageWorst, oursCount);
-  benchmark::RegisterBenchmark("message/worst/literal", messageWorst, scanningCount);
+  benchmark::RegisterBenchmark("message/worst/scanning", messageWorst, scanningCount);
   benchmark::RegisterBenchmark("message/typical/ours", messageTypical, oursCount);
-  benchmark::RegisterBenchmark("message/typical/literal", messageTypical, scanningCount);
+  benchmark::RegisterBenchmark("message/typical/scanning", messageTypical, scanningCount);
   benchmark::RegisterBenchmark("frame/onHostFrame", frameCalls, onHostFrame);
   benchmark::RegisterBenchmark("frame/empty", frameCalls, emptyFrame);
 
