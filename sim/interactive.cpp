@@ -81,23 +81,28 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
   std::string error;
   std::optional<Action> action;
   int readError = 0;
+  auto answered = [&live](int line, const std::string& lineError) {
+    return !live.answer || live.answer(line, lineError);
+  };
   while (source.readLine(lines, readError)) {
     const Line& line = lines.line();
     if (!line.error.empty()) {
       std::fputs((line.error + "\n").c_str(), stderr);
+      if (!answered(line.number, line.error)) return LiveEnd::outputFailed;
       if (lines.stopped()) return LiveEnd::inputFailed;
       continue;
     }
     // Live play's own word, which a script does not know.
     if (holdsOnlyWord(line.text, helpWord)) {
       if (!live.note(help)) return LiveEnd::outputFailed;
-      continue;
-    }
-    if (!reader.readLine(line.text, line.number, action, error)) {
+    } else if (!reader.readLine(line.text, line.number, action, error)) {
       std::fputs((error + "\n").c_str(), stderr);
+      if (!answered(line.number, error)) return LiveEnd::outputFailed;
       continue;
+    } else if (action && !live.play(*action)) {
+      return LiveEnd::outputFailed;
     }
-    if (action && !live.play(*action)) return LiveEnd::outputFailed;
+    if (!answered(line.number, "")) return LiveEnd::outputFailed;
   }
   if (readError != 0) {
     std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(readError));

@@ -16,6 +16,10 @@ struct LivePlay {
   std::function<bool(const Action&)> play;
   // Prints a note for the person at the keyboard (the help), flushed; false as for `play`.
   std::function<bool(const std::string&)> note;
+  // When set, called once each line read is done with, whatever it held: `error` is empty when it was
+  // played (a blank line, a comment and `help` too), else the line's error, already on standard
+  // error. Flushed; false as for `play`.
+  std::function<bool(int line, const std::string& error)> answer;
 };
 
 enum class LiveEnd { inputEnded, inputFailed, outputFailed };

@@ -178,6 +178,15 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
     if (stream == stdout) records.noteFailure();
     return stream != stdout;
   };
+  // A program that drives live play through pipes cannot tell a line that printed nothing from one
+  // still being played: with JSON, each line's end is a record of its own, in its place among them.
+  if (options.json)
+    live.answer = [&records](int line, const std::string& error) {
+      const std::string answer = sim::jsonLineAnswer(simhost::clockNow(), line, error);
+      if (std::fputs(answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+      records.noteFailure();
+      return false;
+    };
   const sim::LiveEnd end = sim::playLive(live);
   const int writeError = records.finish();
   return {end == sim::LiveEnd::inputFailed ? exitBadInput : exitPlayed, writeError};

@@ -294,6 +294,14 @@ std::string renderDialogBox(const HostEvent& dialog, bool color) {
   return box;
 }
 
+std::string jsonLineAnswer(uint32_t at, int line, const std::string& error) {
+  std::string answer =
+      "{\"at\":" + std::to_string(at) + ",\"event\":\"line\",\"line\":" + std::to_string(line);
+  answer +=
+      error.empty() ? ",\"played\":true}\n" : ",\"played\":false,\"error\":" + jsonString(error) + "}\n";
+  return answer;
+}
+
 std::string renderEvent(const HostEvent& event, const OutputOptions& options) {
   const bool hostCall = event.kind == HostEvent::Kind::hook || event.kind == HostEvent::Kind::command ||
                         event.kind == HostEvent::Kind::rpc;

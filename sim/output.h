@@ -18,6 +18,10 @@ struct OutputOptions {
 // The lines for one record, each ending in a line feed; empty for a record these options leave out.
 std::string renderEvent(const simhost::HostEvent& event, const OutputOptions& options);
 
+// Live play's answer to line `line` of standard input, as a JSON line: it has been played, at clock
+// `at`, or refused with `error` when that is not empty.
+std::string jsonLineAnswer(uint32_t at, int line, const std::string& error);
+
 // The simulated clock as the records for people show it: [MM:SS.mmm], and [H:MM:SS.mmm] from an hour on.
 std::string clockStamp(uint32_t at);
 

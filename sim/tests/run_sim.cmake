@@ -23,7 +23,9 @@
 #                     the committed outputs hold
 #   OUTPUT_MATCHES    or a regular expression standard output must match
 #   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
-#                     (but for what TAKE took); SIGPIPE for a program that signal ended
+#                     (but for what TAKE took), unless EXPECTED or OUTPUT_MATCHES says what it holds
+#                     (live play's answers to the lines before reading stopped); SIGPIPE for a program
+#                     that signal ended
 #   ERROR             the lines standard error must hold, or ERROR_MATCHES a regular expression; with
 #                     neither, standard error must be empty
 #   SEE_HELP          standard error holds the ERROR lines and then the line that points at --help
@@ -167,7 +169,8 @@ elseif(NOT "${_err}" STREQUAL "")
   fail("standard error is not empty:\n${_err}")
 endif()
 
-if(NOT EXIT EQUAL 0 AND NOT DEFINED TAKE AND NOT "${_out}" STREQUAL "")
+if(NOT EXIT EQUAL 0 AND NOT DEFINED TAKE AND NOT DEFINED EXPECTED AND NOT DEFINED OUTPUT_MATCHES AND
+   NOT "${_out}" STREQUAL "")
   fail("standard output is not empty:\n${_out}")
 endif()
 if(DEFINED OUTPUT_MATCHES AND NOT "${_out}" MATCHES "${OUTPUT_MATCHES}")
