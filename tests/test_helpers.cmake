@@ -63,22 +63,22 @@ function(fail)
     string(APPEND text "${ARGV${index}}")  # each by its own name: a text may hold any ";" or "["
   endforeach()
   set_property(GLOBAL APPEND_STRING PROPERTY corvane_test_failures "\n  ${text}")
-  get_property(count GLOBAL PROPERTY corvane_test_failed)
-  if(NOT count)
-    set(count 0)
-  endif()
-  math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY corvane_test_failed ${count})
+  _count_up(corvane_test_failed)
 endfunction()
 
 # Counts a check made, for the tally finish_checks gives when all pass.
 function(note_check)
-  get_property(count GLOBAL PROPERTY corvane_test_checks)
+  _count_up(corvane_test_checks)
+endfunction()
+
+# Adds one to the global count `property`, which starts at 0.
+function(_count_up property)
+  get_property(count GLOBAL PROPERTY ${property})
   if(NOT count)
     set(count 0)
   endif()
   math(EXPR count "${count} + 1")
-  set_property(GLOBAL PROPERTY corvane_test_checks ${count})
+  set_property(GLOBAL PROPERTY ${property} ${count})
 endfunction()
 
 # A pattern of a check, "!" before it for one that nothing may match: sets `wanted` and `pattern`,
