@@ -241,7 +241,8 @@ TEST_F(HostLoader, RefusesWhatIsNotARegularFileBeforeOpeningIt) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
   const std::pair<std::string, const char*> refused[] = {
       {fifo, "a FIFO"}, {"/dev/null", "a character device"}, {simhost::folderOfThisProgram(), "a folder"}};
-  for (const auto& [path, what] : refused) {
+  for (const auto& refusal : refused) {
+    const std::string& path = refusal.first;  // a name of its own: a lambda cannot take a binding
     std::string error;
     std::future<bool> loading =
         std::async(std::launch::async, [&] { return simhost::loadPlugin(path, error); });
@@ -250,7 +251,7 @@ TEST_F(HostLoader, RefusesWhatIsNotARegularFileBeforeOpeningIt) {
       close(open(path.c_str(), O_WRONLY));  // a writer that comes and goes ends its wait
     }
     EXPECT_FALSE(loading.get()) << path;
-    EXPECT_EQ(error, std::string("not a regular file (") + what + ")");
+    EXPECT_EQ(error, std::string("not a regular file (") + refusal.second + ")");
     EXPECT_FALSE(simhost::pluginAttached());
   }
   unlink(fifo.c_str());
