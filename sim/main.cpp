@@ -170,7 +170,9 @@ struct LiveOutcome {
 LiveOutcome playLive(const sim::OutputOptions& options) {
   sim::RecordStream records(options, stdout);
   sim::LivePlay live;
-  live.play = [&records](const sim::Action& action) { return records.play(action, true); };
+  // With JSON each line ends with its answer, whose flush sends what the line caused too.
+  const bool answered = options.json;
+  live.play = [&records, answered](const sim::Action& action) { return records.play(action, !answered); };
   // Standard output holds only the records when they are JSON lines.
   live.note = [&](const std::string& text) {
     std::FILE* const stream = options.json ? stderr : stdout;
@@ -180,7 +182,7 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
   };
   // A program that drives live play through pipes cannot tell a line that printed nothing from one
   // still being played: with JSON, each line's end is a record of its own, in its place among them.
-  if (options.json)
+  if (answered)
     live.answer = [&records](int line, const std::string& error) {
       const std::string answer = sim::jsonLineAnswer(simhost::clockNow(), line, error);
       if (std::fputs(answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
