@@ -5,12 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <utility>
 
 #include "book_index.h"
 #include "collector.h"

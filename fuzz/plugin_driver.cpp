@@ -24,22 +24,12 @@ const StartUpCommand startUpCommands[] = {
     {commandMykills, cmdMyKills, Effect::none},        {commandMydeaths, cmdMyDeaths, Effect::none},
 };
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool sameIgnoringAsciiCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
-  return true;
-}
-
-// The command a typed line runs, as the host picks it: "/NAME" up to the first space, any letter case.
+// The command a typed line runs, as the host picks it.
 const StartUpCommand* commandOf(const std::string& line) {
-  if (line.empty() || line[0] != '/') return nullptr;
-  const std::size_t space = line.find(' ');
-  const std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+  const std::optional<simhost::TypedCommand> typed = simhost::commandOfLine(line);
+  if (!typed) return nullptr;
   for (const StartUpCommand& command : startUpCommands)
-    if (sameIgnoringAsciiCase(chatCommandNames[command.command], name)) return &command;
+    if (simhost::sameCommandName(typed->name, chatCommandNames[command.command])) return &command;
   return nullptr;
 }
 

@@ -56,15 +56,6 @@ void record(HostEvent event) {
     recorded.push_back(std::move(event));
 }
 
-bool sameCommandName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void reset() {
@@ -146,22 +137,36 @@ bool deliverRpc(int32_t id, const std::vector<uint8_t>& payload, int bitLength) 
   return passed;
 }
 
+std::optional<TypedCommand> commandOfLine(const std::string& line) {
+  if (line.empty() || line[0] != '/') return std::nullopt;
+  const std::size_t space = line.find(' ');
+  TypedCommand typed;
+  typed.name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
+  if (space != std::string::npos) typed.params = line.substr(space + 1);
+  return typed;
+}
+
+bool sameCommandName(const std::string& typed, const std::string& registered) {
+  if (typed.size() != registered.size()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < typed.size(); ++i)
+    if (lower(typed[i]) != lower(registered[i])) return false;
+  return true;
+}
+
 void typeLine(const std::string& line) {
-  if (!line.empty() && line[0] == '/') {
-    const std::size_t space = line.find(' ');
-    const std::string name = line.substr(1, space == std::string::npos ? std::string::npos : space - 1);
-    const std::string params = space == std::string::npos ? std::string() : line.substr(space + 1);
+  if (const std::optional<TypedCommand> typed = commandOfLine(line)) {
     ChatCommandHandler handler = nullptr;
     {
       std::lock_guard<std::mutex> guard(hostLock);
       for (const Command& command : commands)
-        if (sameCommandName(command.name, name)) {
+        if (sameCommandName(typed->name, command.name)) {
           handler = command.handler;
           break;
         }
     }
     if (handler != nullptr) {
-      handler(params);
+      handler(typed->params);
       return;
     }
   }
@@ -217,7 +222,7 @@ bool SFSAMP::registerChatCommand(std::string name, ChatCommandHandler handler) {
   {
     std::lock_guard<std::mutex> guard(simhost::hostLock);
     for (const simhost::Command& command : simhost::commands)
-      if (simhost::sameCommandName(command.name, name)) return false;
+      if (simhost::sameCommandName(name, command.name)) return false;
     simhost::commands.push_back(simhost::Command{name, handler});
   }
   HostEvent event(HostEvent::Kind::command);

@@ -63,6 +63,15 @@ CORVANE_SIM_API bool deliverRpc(int32_t id, const std::vector<uint8_t>& payload,
 // The player types a line: "/name params" runs the command registered as `name` (ASCII case ignored)
 // with what follows the first space; any other line would go to the server and is recorded as sent.
 CORVANE_SIM_API void typeLine(const std::string& line);
+// A typed line read as typeLine reads it: "/name params", the name up to the first space. Nothing for a
+// line without the slash.
+struct TypedCommand {
+  std::string name;
+  std::string params;
+};
+CORVANE_SIM_API std::optional<TypedCommand> commandOfLine(const std::string& line);
+// Whether a typed name runs the command registered as `registered`: letter case is ignored, ASCII only.
+CORVANE_SIM_API bool sameCommandName(const std::string& typed, const std::string& registered);
 
 // The clock, simulated on every platform: advancing wakes the threads sleeping on it one by one in the
 // order of their wake times, and returns only when each has slept again or ended. The plug-in's Sleep
