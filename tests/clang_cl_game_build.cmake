@@ -35,6 +35,7 @@ if(game_preset STREQUAL "")
   message(FATAL_ERROR "CMakePresets.json has no configure preset named game")
 endif()
 string(JSON game_architecture GET "${game_preset}" architecture value)
+# clang's target for each architecture Visual Studio names (-A): the preset's, and those refused below.
 set(target_of_Win32 i686-pc-windows-msvc)
 set(target_of_x64 x86_64-pc-windows-msvc)
 set(target_of_ARM armv7-pc-windows-msvc)
@@ -156,7 +157,7 @@ endif()
 
 # One folder, relaxed conformance, no convention, and no build type given to a single-configuration
 # generator: Release all the same, without /permissive-, with C++17's removed library names.
-must_configure(relaxed i686-pc-windows-msvc Ninja ${game_sdk_settings} -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include
+must_configure(relaxed ${target_of_Win32} Ninja ${game_sdk_settings} -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include
                -DCORVANE_HOST_RELAXED_CONFORMANCE=ON)
 expect_commands(relaxed " -MT " " /O2 /Ob2 /DNDEBUG " " -DCORVANE_GAME_BUILD " " -D_HAS_AUTO_PTR_ETC=1 "
                 "!/permissive-" "!CORVANE_HOST_CALLBACK")
@@ -164,14 +165,14 @@ expect_text(relaxed cache "\nCMAKE_BUILD_TYPE:[A-Z]+=Release\n")
 expect_text(relaxed output "callbacks __cdecl, the default\n")
 
 # A multi-configuration generator given no configurations offers Release alone.
-must_configure(configurations i686-pc-windows-msvc "Ninja Multi-Config" ${game_sdk_settings}
+must_configure(configurations ${target_of_Win32} "Ninja Multi-Config" ${game_sdk_settings}
                -DCORVANE_HOST_INCLUDE_DIR=${game_sdk}/include)
 expect_text(configurations cache "\nCMAKE_CONFIGURATION_TYPES:[A-Z]+=Release\n")
 
 # Refused: code for any machine but x86, and a Visual C++ build that is not the game build.
-foreach(case "x64;x86_64-pc-windows-msvc;-DCORVANE_GAME_BUILD=ON;makes x64 code: configure with -A Win32"
-             "ARM32;armv7-pc-windows-msvc;-DCORVANE_GAME_BUILD=ON;makes ARMV7 code: configure with -A Win32"
-             "not the game build;i686-pc-windows-msvc;-DCORVANE_GAME_BUILD=OFF;With Visual C\\+\\+ this project makes the game build only")
+foreach(case "x64;${target_of_x64};-DCORVANE_GAME_BUILD=ON;makes x64 code: configure with -A Win32"
+             "ARM32;${target_of_ARM};-DCORVANE_GAME_BUILD=ON;makes ARMV7 code: configure with -A Win32"
+             "not the game build;${target_of_Win32};-DCORVANE_GAME_BUILD=OFF;With Visual C\\+\\+ this project makes the game build only")
   list(GET case 0 name)
   list(GET case 1 target)
   list(GET case 2 setting)
