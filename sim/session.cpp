@@ -238,7 +238,6 @@ bool LineReader::read() {
     case Kind::player:
       return readPlayer();
     case Kind::leave:
-      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::local:
       return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::game:
