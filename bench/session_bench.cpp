@@ -57,7 +57,10 @@ void sessionPlay(benchmark::State& state, const char* line, int64_t lines) {
       break;
     }
     sim::Session started;
-    sim::checkSession("preamble.session", preamble, started, error);
+    if (!sim::checkSession("preamble.session", preamble, started, error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
     sim::playSession(started, forPeople, nowhere, false);
     state.ResumeTiming();
     // What corvane-sim does with the bytes it reads: checks them line by line, then plays them.

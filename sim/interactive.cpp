@@ -84,11 +84,15 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
   auto answered = [&live](int line, const std::string& lineError) {
     return !live.answer || live.answer(line, lineError);
   };
+  // A refused line is said on standard error, then answered.
+  auto refused = [&answered](int line, const std::string& lineError) {
+    std::fputs((lineError + "\n").c_str(), stderr);
+    return answered(line, lineError);
+  };
   while (source.readLine(lines, readError)) {
     const Line& line = lines.line();
     if (!line.error.empty()) {
-      std::fputs((line.error + "\n").c_str(), stderr);
-      if (!answered(line.number, line.error)) return LiveEnd::outputFailed;
+      if (!refused(line.number, line.error)) return LiveEnd::outputFailed;
       if (lines.stopped()) return LiveEnd::inputFailed;
       continue;
     }
@@ -96,8 +100,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
     if (holdsOnlyWord(line.text, helpWord)) {
       if (!live.note(help)) return LiveEnd::outputFailed;
     } else if (!reader.readLine(line.text, line.number, action, error)) {
-      std::fputs((error + "\n").c_str(), stderr);
-      if (!answered(line.number, error)) return LiveEnd::outputFailed;
+      if (!refused(line.number, error)) return LiveEnd::outputFailed;
       continue;
     } else if (action && !live.play(*action)) {
       return LiveEnd::outputFailed;

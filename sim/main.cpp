@@ -153,6 +153,12 @@ void prepareStreams(bool terminal) {
 #endif
 }
 
+// Writes `text` to `stream` and flushes it, so that it is out before the program goes on; false when
+// either fails.
+bool putFlushed(const std::string& text, std::FILE* stream) {
+  return std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+}
+
 // Standard output failed with `error`: the exit status, said on standard error unless the reader has
 // gone.
 int writeFailed(int error) {
@@ -176,7 +182,7 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
   // Standard output holds only the records when they are JSON lines.
   live.note = [&](const std::string& text) {
     std::FILE* const stream = options.json ? stderr : stdout;
-    if (std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0) return true;
+    if (putFlushed(text, stream)) return true;
     if (stream == stdout) records.noteFailure();
     return stream != stdout;
   };
@@ -185,7 +191,7 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
   if (answered)
     live.answer = [&records](int line, const std::string& error) {
       const std::string answer = sim::jsonLineAnswer(simhost::clockNow(), line, error);
-      if (std::fputs(answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return true;
+      if (putFlushed(answer, stdout)) return true;
       records.noteFailure();
       return false;
     };
@@ -205,8 +211,7 @@ int run(const std::vector<std::string>& words) {
     return exitBadInput;
   }
   if (commandLine.help) {
-    const bool written = std::fputs(usage, stdout) >= 0 && std::fflush(stdout) == 0;
-    return written ? exitPlayed : writeFailed(sim::failedWriteError());
+    return putFlushed(usage, stdout) ? exitPlayed : writeFailed(sim::failedWriteError());
   }
 
   const bool terminal = sim::isTerminal(stdout);

@@ -123,8 +123,11 @@ std::vector<std::string> splitLines(const std::string& text) {
   }
 }
 
+// How every JSON record starts, a host's record or live play's answer: its clock, then what it is.
+std::string jsonRecordStart(uint32_t at) { return "{\"at\":" + std::to_string(at) + ",\"event\":"; }
+
 std::string jsonEvent(const HostEvent& event) {
-  std::string line = "{\"at\":" + std::to_string(event.at) + ",\"event\":";
+  std::string line = jsonRecordStart(event.at);
   switch (event.kind) {
     case HostEvent::Kind::chat:
       line += "\"chat\",\"color\":\"" + colorName(event.color) +
@@ -295,8 +298,7 @@ std::string renderDialogBox(const HostEvent& dialog, bool color) {
 }
 
 std::string jsonLineAnswer(uint32_t at, int line, const std::string& error) {
-  std::string answer =
-      "{\"at\":" + std::to_string(at) + ",\"event\":\"line\",\"line\":" + std::to_string(line);
+  std::string answer = jsonRecordStart(at) + "\"line\",\"line\":" + std::to_string(line);
   answer +=
       error.empty() ? ",\"played\":true}\n" : ",\"played\":false,\"error\":" + jsonString(error) + "}\n";
   return answer;

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <string>
 
 #include "input.h"
 #include "output.h"

@@ -238,7 +238,6 @@ bool LineReader::read() {
     case Kind::player:
       return readPlayer();
     case Kind::leave:
-      return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::local:
       return wordCount(1, 1) && playerId(1, "ID", action.playerId);
     case Kind::game:
@@ -331,8 +330,8 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
 }
 
 std::optional<Action> actionOfCheckedLine(const std::string& line, int number) {
-  // Read alone, the line is read as it was among the others: the waits before it, which alone could
-  // have refused it, were within the clock.
+  // Read alone, the line is read as it was among the others: the waits and frames before it, which
+  // alone could have refused it, were within their bounds.
   ScriptReader alone{std::string()};
   std::optional<Action> action;
   std::string none;

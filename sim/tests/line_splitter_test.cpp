@@ -171,7 +171,7 @@ TEST(LineSplitter, TakesWholeLinesFromAnEditor) {
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "1 " + mark + "start",
                       "<stdin>:2: " + carriageReturn,
-                      "<stdin>:3: the line is longer than 8 bytes, the most a line may hold",
+                      "<stdin>:3: " + pastBound,
                       "<stdin>:4: the line holds a NUL byte",
                       "5 # 345678",
                   }));
