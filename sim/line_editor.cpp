@@ -2,6 +2,7 @@
 
 #include <histedit.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -73,6 +74,7 @@ class LineEditor : public LiveSource {
   LineEditor& operator=(const LineEditor&) = delete;
 
   bool readLine(LineSplitter& lines, int& readError) override {
+    const ResizesHeld held(resizesLetIn);
     splitter = &lines;
     keyPastBound = 0;
     resizeSignalTaken = false;
@@ -207,6 +209,13 @@ class LineEditor : public LiveSource {
       pending.erase(0, taken);
       taken = 0;
       if (resized()) redrawBelow();
+      // A resize held since the width was looked at ends the wait at once, so none is missed.
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      if (ppoll(&input, 1, nullptr, &resizesLetIn) < 0) {
+        if (errno == EINTR) continue;
+        endError = errno;
+        return false;
+      }
       char piece[readPiece];
       const ssize_t got = read(STDIN_FILENO, piece, sizeof piece);
       if (got > 0) {
@@ -230,16 +239,37 @@ class LineEditor : public LiveSource {
     el_set(editor, EL_REFRESH);
   }
 
-  // libedit's own handler of a resize resizes the editor inside the signal, where freeing and
-  // allocating memory is unsafe; the read loop redraws after a resize anyway. So while the editor
-  // reads a line, a resize only interrupts the read. libedit puts its handlers in place as it starts
-  // a line and the ones before back when it ends it, so this is done once a line, from the first key.
+  // While a line is read, a resize is held back except in the wait for keys, which it ends. Let in
+  // anywhere else it would come between looking at the width and waiting, and be missed until the
+  // next key; and before the first key it would find libedit's own handler, which resizes the
+  // editor inside the signal, where freeing and allocating memory is unsafe.
+  class ResizesHeld {
+   public:
+    explicit ResizesHeld(sigset_t& letIn) {
+      sigset_t resizes;
+      sigemptyset(&resizes);
+      sigaddset(&resizes, SIGWINCH);
+      sigprocmask(SIG_BLOCK, &resizes, &before);
+      letIn = before;
+      sigdelset(&letIn, SIGWINCH);
+    }
+    ~ResizesHeld() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+    ResizesHeld(const ResizesHeld&) = delete;
+    ResizesHeld& operator=(const ResizesHeld&) = delete;
+
+   private:
+    sigset_t before{};
+  };
+
+  // The read loop redraws after a resize, so while the editor reads a line a resize only ends the
+  // wait. libedit puts its handlers in place as it starts a line and the ones before back when it
+  // ends it, so this is done once a line, from the first key, before the first wait.
   void takeResizeSignal() {
     if (resizeSignalTaken) return;
     struct sigaction interrupt {};
     interrupt.sa_handler = [](int) {};
     sigemptyset(&interrupt.sa_mask);
-    interrupt.sa_flags = 0;  // no SA_RESTART: the read returns, and the loop looks at the width
+    interrupt.sa_flags = 0;  // the wait ends, and the loop looks at the width
     sigaction(SIGWINCH, &interrupt, nullptr);
     resizeSignalTaken = true;
   }
@@ -299,6 +329,7 @@ class LineEditor : public LiveSource {
   LineSplitter* splitter = nullptr;  // the one the line being read goes to
   wchar_t keyPastBound = 0;          // the key that would have taken that line past its bound
   bool resizeSignalTaken = false;    // from libedit, for the line being read
+  sigset_t resizesLetIn{};           // the signal mask of the wait for keys, while a line is read
   // The line as the last key would leave it had it put in its letter at the cursor, and its bytes.
   struct Typed {
     std::size_t letters = 0, cursor = 0;

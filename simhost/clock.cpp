@@ -3,6 +3,7 @@
 // Off Windows the plug-in links against them by their system names; on Windows the host's loader
 // points the module's imports of the system's at them (module.cpp).
 #include <pthread.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +56,22 @@ extern "C" void* threadStart(void* opaque) {
   EndsWithFrame ending;
   self->routine(self->argument);
   return nullptr;
+}
+
+// The plug-in's threads take no signals, from their first instruction on: a signal sent to the
+// program (a resize, Ctrl-C) goes to the session's own thread, which may be holding it back until it
+// waits for it, and not to a thread that would run a handler meant for the session's.
+int startWithoutSignals(pthread_t& handle, const pthread_attr_t& attributes, SimThread& thread) {
+#if defined(_WIN32)
+  return pthread_create(&handle, &attributes, threadStart, &thread);
+#else
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  const int failed = pthread_create(&handle, &attributes, threadStart, &thread);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return failed;
+#endif
 }
 
 SimThread* nextSleeper(uint64_t until) {
@@ -140,7 +157,7 @@ uintptr_t __cdecl beginThreadOnClock(void(__cdecl* routine)(void*), unsigned sta
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   if (stackSize != 0) pthread_attr_setstacksize(&attributes, stackSize);
-  const int failed = pthread_create(&thread.handle, &attributes, threadStart, &thread);
+  const int failed = startWithoutSignals(thread.handle, attributes, thread);
   pthread_attr_destroy(&attributes);
   if (failed != 0) {
     threads.pop_back();

@@ -6,10 +6,12 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <string>
 #include <utility>
@@ -209,6 +211,22 @@ TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::runOutSleepers();
   EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
   EXPECT_EQ(simhost::clockNow(), 5300u);
+}
+
+void __cdecl recordSignalMask(void* mask) { pthread_sigmask(SIG_BLOCK, nullptr, static_cast<sigset_t*>(mask)); }
+
+// A signal sent to the program must reach the session's thread, which may hold it back until it
+// waits for it: a plug-in thread that took it would run the handler and leave that wait asleep.
+TEST_F(HostClock, ThePluginsThreadsTakeNoSignalsAndTheStartersStay) {
+  sigset_t starterBefore, seen, starterAfter;
+  pthread_sigmask(SIG_BLOCK, nullptr, &starterBefore);
+  sigemptyset(&seen);
+  ASSERT_NE(_beginthread(recordSignalMask, 0, &seen), uintptr_t(-1));
+  pthread_sigmask(SIG_BLOCK, nullptr, &starterAfter);
+  for (const int signal : {SIGWINCH, SIGINT, SIGTERM, SIGHUP, SIGCONT}) {
+    EXPECT_EQ(sigismember(&seen, signal), 1) << strsignal(signal);
+    EXPECT_EQ(sigismember(&starterAfter, signal), sigismember(&starterBefore, signal)) << strsignal(signal);
+  }
 }
 
 bool stillLoaded(const std::string& path) {
