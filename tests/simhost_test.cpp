@@ -213,7 +213,9 @@ TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   EXPECT_EQ(simhost::clockNow(), 5300u);
 }
 
-void __cdecl recordSignalMask(void* mask) { pthread_sigmask(SIG_BLOCK, nullptr, static_cast<sigset_t*>(mask)); }
+void __cdecl recordSignalMask(void* mask) {
+  pthread_sigmask(SIG_BLOCK, nullptr, static_cast<sigset_t*>(mask));
+}
 
 // A signal sent to the program must reach the session's thread, which may hold it back until it
 // waits for it: a plug-in thread that took it would run the handler and leave that wait asleep.
