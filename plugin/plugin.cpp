@@ -12,20 +12,20 @@ namespace {
 bool startupDone = false;  // set once by onHostFrame, never cleared
 
 struct ChatCommand {
-  const char* name;  // registered exactly so; matching what the player types is the host's business
+  // Registered by its name exactly; matching what the player types is the host's business.
+  ChatCommandId command;
   ChatCommandHandler handler;
 };
 
 constexpr ChatCommand commandTable[] = {
-    {chatCommandNames[commandTk], cmdToggleCounting},     {chatCommandNames[commandClearrr], cmdClear},
-    {chatCommandNames[commandTopkillers], cmdTopKillers}, {chatCommandNames[commandTopdeaths], cmdTopDeaths},
-    {chatCommandNames[commandMykills], cmdMyKills},       {chatCommandNames[commandMydeaths], cmdMyDeaths},
+    {commandTk, cmdToggleCounting},   {commandClearrr, cmdClear},   {commandTopkillers, cmdTopKillers},
+    {commandTopdeaths, cmdTopDeaths}, {commandMykills, cmdMyKills}, {commandMydeaths, cmdMyDeaths},
 };
 
 constexpr bool inRegistrationOrder() {
   if (sizeof commandTable / sizeof commandTable[0] != chatCommands) return false;
   for (int at = 0; at < chatCommands; ++at)
-    if (commandTable[at].name != chatCommandNames[at]) return false;
+    if (commandTable[at].command != at) return false;
   return true;
 }
 static_assert(inRegistrationOrder(), "the command table registers each command in protocol.h's order");
@@ -60,7 +60,8 @@ void CORVANE_HOST_CALLBACK onHostFrame() {
   hostRegisterRpcHook(onIncomingRpc);
   // Without a thread there is no greeting, and the commands still follow.
   _beginthread(greetingThread, 0, nullptr);
-  for (const ChatCommand& command : commandTable) hostRegisterCommand(command.name, command.handler);
+  for (const ChatCommand& command : commandTable)
+    hostRegisterCommand(chatCommandNames[command.command], command.handler);
 
   startupDone = true;
 }

@@ -33,6 +33,12 @@ constexpr bool everyFieldIsWholeBytes() {
 }
 static_assert(everyFieldIsWholeBytes(), "a field's bytes are written in memory order");
 
+// Where a field's bytes start in a payload, and how many it has.
+constexpr std::size_t deathMessageFieldAt(int field) {
+  return std::size_t(deathMessageBitsBefore(field) / 8);
+}
+constexpr int deathMessageFieldBytes(int field) { return deathMessageFieldBits[field] / 8; }
+
 // The largest value a field can carry. A player ID on the wire may be past the server's: the intake
 // passes such a message over.
 constexpr uint32_t deathMessageFieldMax(DeathMessageField field) {
@@ -53,8 +59,8 @@ constexpr DeathMessagePayload writeDeathMessage(uint16_t killer, uint16_t victim
   value[deathReason] = reason;
   DeathMessagePayload payload{};
   for (int field = 0; field < deathMessageFields; ++field) {
-    const std::size_t at = std::size_t(deathMessageBitsBefore(field) / 8);
-    for (int byte = 0; byte < deathMessageFieldBits[field] / 8; ++byte)
+    const std::size_t at = deathMessageFieldAt(field);
+    for (int byte = 0; byte < deathMessageFieldBytes(field); ++byte)
       payload[at + std::size_t(byte)] = uint8_t(value[field] >> (8 * byte));
   }
   return payload;
@@ -62,9 +68,9 @@ constexpr DeathMessagePayload writeDeathMessage(uint16_t killer, uint16_t victim
 
 // A field read back from a payload of at least deathMessageBytes bytes.
 constexpr uint32_t readDeathMessageField(const uint8_t* payload, DeathMessageField field) {
-  const std::size_t at = std::size_t(deathMessageBitsBefore(field) / 8);
+  const std::size_t at = deathMessageFieldAt(field);
   uint32_t value = 0;
-  for (int byte = deathMessageFieldBits[field] / 8 - 1; byte >= 0; --byte)
+  for (int byte = deathMessageFieldBytes(field) - 1; byte >= 0; --byte)
     value = value << 8 | payload[at + std::size_t(byte)];
   return value;
 }
