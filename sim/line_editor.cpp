@@ -7,12 +7,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "completion.h"
+#include "session.h"
 #include "text.h"
 
 namespace sim {
@@ -101,7 +103,7 @@ class LineEditor : public LiveSource {
     std::string line = bytesOfLetters(got, end);
     if (keyPastBound != 0) line += bytesOfLetters(&keyPastBound, &keyPastBound + 1);
     lines.takeLine(line);
-    if (lines.line().error.empty() && line.find_first_not_of(" \t") != std::string::npos)
+    if (lines.line().error.empty() && !std::all_of(line.begin(), line.end(), isBlank))
       history_w(pastLines, &event, H_ENTER, std::wstring(got, end).c_str());
     return true;
   }
