@@ -28,10 +28,7 @@ constexpr wchar_t strayByteBase = 0xDC00;
 
 bool isStrayByte(wchar_t letter) { return letter >= strayByteBase + 0x80 && letter <= strayByteBase + 0xFF; }
 
-std::size_t bytesOf(wchar_t letter) {
-  if (isStrayByte(letter) || letter < 0x80) return 1;
-  return letter < 0x800 ? 2 : letter < 0x10000 ? 3 : 4;
-}
+std::size_t bytesOf(wchar_t letter) { return isStrayByte(letter) ? 1 : utf8Length(char32_t(letter)); }
 
 std::string bytesOfLetters(const wchar_t* begin, const wchar_t* end) {
   std::string bytes;

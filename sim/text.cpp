@@ -53,6 +53,12 @@ std::string cp1251ToUtf8(const std::string& bytes) {
   return utf8;
 }
 
+std::size_t utf8Length(char32_t codePoint) {
+  std::size_t length = 1;
+  while (length + 1 < std::size(shortestOfLength) && codePoint >= shortestOfLength[length + 1]) ++length;
+  return length;
+}
+
 void appendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
     out.push_back(static_cast<char>(codePoint));
