@@ -1,5 +1,7 @@
 #include "completion.h"
 
+#include <algorithm>
+
 #include "protocol.h"
 #include "session.h"
 
@@ -39,7 +41,7 @@ Completion completeLine(const std::string& beforeCursor) {
   const std::size_t textStart = at;
   if (textStart < beforeCursor.size() && beforeCursor[textStart] != '/') return completion;
   const std::string typed = beforeCursor.substr(textStart);
-  if (typed.find_first_of(" \t") != std::string::npos) return completion;  // the command's parameters
+  if (std::any_of(typed.begin(), typed.end(), isBlank)) return completion;  // the command's parameters
   completion.wordStart = textStart;
   // As the plug-in registers them; it matches them whatever their letter case.
   for (const char* name : chatCommandNames) {

@@ -120,23 +120,22 @@ std::string livePrompt() { return clockStamp(simhost::clockNow()) + "> "; }
 
 LiveEnd playLive(const LivePlay& live) {
   std::FILE* const prompt = promptStream();
+#if defined(_WIN32)
+  const char* const howToEndAtTheTerminal = "Ctrl-Z and Enter end the session.\n";
+#else
+  const char* const howToEndAtTheTerminal = "Ctrl-D ends the session.\n";
+#endif
 #if defined(CORVANE_LINE_EDITOR)
   if (prompt != nullptr) {
     const std::unique_ptr<LiveSource> editor = openLineEditor(prompt);
     return playLines(
         *editor, Reading::person, live,
-        actionsHelp() +
-            "Tab completes an action, and a command after \"type /\". Ctrl-D ends the session.\n");
+        actionsHelp() + "Tab completes an action, and a command after \"type /\". " + howToEndAtTheTerminal);
   }
 #endif
   PlainLines lines(prompt);
-#if defined(_WIN32)
   const char* const howToEnd =
-      prompt != nullptr ? "Ctrl-Z and Enter end the session.\n" : "The end of the input ends the session.\n";
-#else
-  const char* const howToEnd =
-      prompt != nullptr ? "Ctrl-D ends the session.\n" : "The end of the input ends the session.\n";
-#endif
+      prompt != nullptr ? howToEndAtTheTerminal : "The end of the input ends the session.\n";
   // Fed by a program, a line that never ends (/dev/zero, a runaway program) stops the reading; a
   // person at a console is told, and goes on with the next line.
   return playLines(lines, prompt != nullptr ? Reading::person : Reading::program, live,

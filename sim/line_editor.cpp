@@ -7,12 +7,14 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <string>
 
 #include "completion.h"
+#include "session.h"
 #include "text.h"
 
 namespace sim {
@@ -26,10 +28,7 @@ constexpr wchar_t strayByteBase = 0xDC00;
 
 bool isStrayByte(wchar_t letter) { return letter >= strayByteBase + 0x80 && letter <= strayByteBase + 0xFF; }
 
-std::size_t bytesOf(wchar_t letter) {
-  if (isStrayByte(letter) || letter < 0x80) return 1;
-  return letter < 0x800 ? 2 : letter < 0x10000 ? 3 : 4;
-}
+std::size_t bytesOf(wchar_t letter) { return isStrayByte(letter) ? 1 : utf8Length(char32_t(letter)); }
 
 std::string bytesOfLetters(const wchar_t* begin, const wchar_t* end) {
   std::string bytes;
@@ -101,7 +100,7 @@ class LineEditor : public LiveSource {
     std::string line = bytesOfLetters(got, end);
     if (keyPastBound != 0) line += bytesOfLetters(&keyPastBound, &keyPastBound + 1);
     lines.takeLine(line);
-    if (lines.line().error.empty() && line.find_first_not_of(" \t") != std::string::npos)
+    if (lines.line().error.empty() && !std::all_of(line.begin(), line.end(), isBlank))
       history_w(pastLines, &event, H_ENTER, std::wstring(got, end).c_str());
     return true;
   }

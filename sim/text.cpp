@@ -53,6 +53,12 @@ std::string cp1251ToUtf8(const std::string& bytes) {
   return utf8;
 }
 
+std::size_t utf8Length(char32_t codePoint) {
+  std::size_t length = 1;
+  while (length + 1 < std::size(shortestOfLength) && codePoint >= shortestOfLength[length + 1]) ++length;
+  return length;
+}
+
 void appendUtf8(std::string& out, char32_t codePoint) {
   if (codePoint < 0x80) {
     out.push_back(static_cast<char>(codePoint));
@@ -187,6 +193,13 @@ std::size_t lettersIn(const std::string& shownText) {
   return letters;
 }
 
+// Steps `at` past the character there, and returns in how many letters a message shows it.
+std::size_t stepShown(const std::string& text, std::size_t& at) {
+  std::string shown;
+  at += appendShown(shown, text, at);
+  return lettersIn(shown);
+}
+
 }  // namespace
 
 std::string shownInMessage(const std::string& text) {
@@ -220,14 +233,10 @@ std::string quotedInMessage(const std::string& word, std::size_t focus) {
   // From the start, unless that leaves the focus out: then from a few letters before it.
   std::size_t start = 0, lettersBefore = 0, lettersFromStart = 0;
   for (std::size_t at = 0; at < focus && at < word.size();) {
-    std::string next;
-    at += appendShown(next, word, at);
-    lettersBefore += lettersIn(next);
-    for (lettersFromStart += lettersIn(next); lettersFromStart > lettersBeforeFocus;) {
-      std::string first;
-      start += appendShown(first, word, start);
-      lettersFromStart -= lettersIn(first);
-    }
+    const std::size_t letters = stepShown(word, at);
+    lettersBefore += letters;
+    for (lettersFromStart += letters; lettersFromStart > lettersBeforeFocus;)
+      lettersFromStart -= stepShown(word, start);
   }
   if (lettersBefore + lettersBeforeFocus <= quotedLetters) start = 0;
 

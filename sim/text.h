@@ -17,6 +17,9 @@ bool utf8ToCp1251(const std::string& utf8, std::string& bytes, char32_t& missing
 // The one byte the code page leaves unassigned comes out as U+FFFD.
 std::string cp1251ToUtf8(const std::string& bytes);
 
+// How many bytes appendUtf8 writes for the code point.
+std::size_t utf8Length(char32_t codePoint);
+
 void appendUtf8(std::string& out, char32_t codePoint);
 
 // The value of one hex digit, either case; -1 for any other character.

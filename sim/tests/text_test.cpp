@@ -34,6 +34,7 @@ TEST_P(WellFormedUtf8, IsReadAsItsCodePointWrittenBackTheSameAndConverted) {
   std::string written;
   sim::appendUtf8(written, row.codePoint);
   EXPECT_EQ(printableBytes(written), printableBytes(row.bytes));
+  EXPECT_EQ(sim::utf8Length(row.codePoint), row.bytes.size());
 
   std::string bytes;
   char32_t missing = ~char32_t(0);
