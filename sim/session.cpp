@@ -199,7 +199,7 @@ bool LineReader::readDeath() {
   if (words.size() == 4 && !number(3, "REASON", 0, maxReason, reason)) return false;
   action.rpcId = deathMessageRpc;
   action.payload = deathMessagePayload(killer, victim, uint8_t(reason));
-  action.bitLength = int(action.payload.size()) * bitsPerByte;
+  action.bitLength = deathMessageBits;
   return true;
 }
 
