@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "session.h"
+#include "text.h"
 
 namespace sim {
 
@@ -41,6 +41,10 @@ std::string sizeInMessage(std::size_t bytes) {
   if (bytes >= kibibyte && bytes % kibibyte == 0)
     return std::to_string(bytes / kibibyte) + " KiB (" + exact + ")";
   return exact;
+}
+
+std::string errorInLine(const std::string& sourceName, int line, const std::string& message) {
+  return shownInMessage(sourceName) + ":" + std::to_string(line) + ": " + message;
 }
 
 LineSplitter::LineSplitter(std::string sourceName, Reading reading, std::size_t lineBytes)

@@ -16,6 +16,8 @@ inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // A bound's size as its error says it: "64 KiB (65536 bytes)".
 std::string sizeInMessage(std::size_t bytes);
+// "SOURCE:LINE: message", as every error about a line of a session says it.
+std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
 // A line's bytes before its line feed, or before the input's end, without the carriage return just
 // before that, which is part of the line end.

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "line_splitter.h"
 #include "text.h"
 
 namespace sim {
@@ -198,7 +199,7 @@ bool LineReader::readDeath() {
   if (words.size() == 4 && !number(3, "REASON", 0, maxReason, reason)) return false;
   action.rpcId = deathMessageRpc;
   action.payload = deathMessagePayload(killer, victim, uint8_t(reason));
-  action.bitLength = int(action.payload.size()) * bitsPerByte;
+  action.bitLength = deathMessageBits;
   return true;
 }
 
@@ -289,10 +290,6 @@ std::string actionsHelp() {
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
   const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
   return {payload.begin(), payload.end()};
-}
-
-std::string errorInLine(const std::string& sourceName, int line, const std::string& message) {
-  return shownInMessage(sourceName) + ":" + std::to_string(line) + ": " + message;
 }
 
 bool ScriptReader::readLine(const std::string& line, int number, std::optional<Action>& action,

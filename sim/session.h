@@ -111,9 +111,6 @@ class ScriptReader {
 // a comment.
 std::optional<Action> actionOfCheckedLine(const std::string& line, int number);
 
-// "SOURCE:LINE: message", as every error about a line of a session says it.
-std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
-
 // The payload of the server's death message, as the plug-in's protocol.h lays it out.
 std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);
 
