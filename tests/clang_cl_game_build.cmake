@@ -39,7 +39,6 @@ string(JSON game_architecture GET "${game_preset}" architecture value)
 set(target_of_Win32 i686-pc-windows-msvc)
 set(target_of_x64 x86_64-pc-windows-msvc)
 set(target_of_ARM armv7-pc-windows-msvc)
-set(target_of_ARM64 aarch64-pc-windows-msvc)
 set(game_target "${target_of_${game_architecture}}")
 if(game_target STREQUAL "")
   message(FATAL_ERROR "the game preset's architecture \"${game_architecture}\" is none that clang-cl "

@@ -6,8 +6,8 @@
 # run (FIXTURES_SETUP); their folders are named here, in the same folder.
 include_guard(GLOBAL)
 
-# Makes them in FOLDER. Sets `fixture_substitutions` to the names of the sub_NAME variables it sets
-# for the cases (%{NAME}), the folder's among them.
+# Makes them in FOLDER. Sets, for the cases, the sub_NAME variables (%{NAME}) that name them, the
+# folder's among them.
 function(make_sim_fixtures folder)
   set(sources ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   file(REMOVE_RECURSE ${folder})
@@ -81,5 +81,4 @@ function(make_sim_fixtures folder)
   set(sub_plugin_files ${folder}/plugin-files PARENT_SCOPE)
 
   set(sub_fixtures ${folder} PARENT_SCOPE)
-  set(fixture_substitutions fixtures thousand_byte_comment long_folder plugin_files PARENT_SCOPE)
 endfunction()

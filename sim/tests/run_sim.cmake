@@ -7,7 +7,8 @@
 # or given field by field, as -D variables of the names below; the table's head says how a row
 # writes them. The fields:
 #   SIM, EMULATOR     the program, and what runs it when it is cross-built
-#   PROGRAM           a row's program in place of SIM: a copy of it, or a program that runs it
+#   PROGRAM           a row's program in place of SIM, alone or as %{sim}: a copy of it, or a program
+#                     that runs it
 #   COMMAND           the command run, %{sim} standing for the program; the program alone when not given
 #   ARGS, SESSION     words after the command, the session last; WORKDIR where it runs
 #   INPUT             a file on its standard input
