@@ -39,7 +39,9 @@ run_bench("no Windows build"
 # The Windows tree: its cache, the compiler CMake found for it, the module stripped and as linked.
 set(windows ${repo}/build-windows)
 file(WRITE ${windows}/CMakeCache.txt "CMAKE_BUILD_TYPE:STRING=Release\n")
-file(WRITE ${WORK_DIR}/fake-g++ "#!/bin/sh\necho 'i686-w64-mingw32-g++ (GCC) 12-posix'\necho 'Copyright'\n")
+# Its second line comes late, as a busy machine may write it, after a reader of the first could be gone.
+file(WRITE ${WORK_DIR}/fake-g++
+     "#!/bin/sh\necho 'i686-w64-mingw32-g++ (GCC) 12-posix'\nsleep 0.2\necho 'Copyright'\n")
 file(CHMOD ${WORK_DIR}/fake-g++ PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(WRITE ${windows}/CMakeFiles/3.25.1/CMakeCXXCompiler.cmake
      "set(CMAKE_CXX_COMPILER \"${WORK_DIR}/fake-g++\")\nset(CMAKE_CXX_COMPILER_ARG1 \"\")\n")
@@ -58,5 +60,10 @@ file(REMOVE ${windows}/linked/Corvane.sf)
 must_run(touch -d "2030-01-01" ${repo}/simhost/simhost.cpp)
 run_bench("not stripped, older than a source"
           "${heading}    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
+
+# A tree whose compiler CMake has not recorded says so.
+file(REMOVE_RECURSE ${windows}/CMakeFiles)
+run_bench("no compiler recorded"
+          "Corvane.sf, the Windows test build in build-windows/ (Release, compiler unknown):\n    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
 
 finish_checks(./run-bench)
