@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ReservedDevice, testing::ValuesIn(reservedDevice
                          });
 
 // Names that only look like a device's are files, missing here: the loader says so as of any other.
-TEST(WindowsLoader, NamesLikeADevicesAreFiles) {
+TEST(WindowsLoader, NamesNearADevicesAreFilesLikeAnyOther) {
   simhost::reset();
   std::string missing;
   ASSERT_FALSE(simhost::loadPlugin("no-such-module", missing));
