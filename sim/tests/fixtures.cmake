@@ -71,9 +71,9 @@ function(make_sim_fixtures folder)
   set(sub_thousand_byte_comment "# ${comment}" PARENT_SCOPE)
 
   # Names of any letters and any length, as a user names them: a session in Greek letters, one named
-  # by one letter, and a folder "сборка" whose path is past 260 letters, where the row that sets up long_folder copies the
-  # program, the host's library, the module and that session. The row that sets up plugin_files
-  # makes files that name no module, and others that name it, in plugin-files/.
+  # by one letter, and a folder "сборка" whose path is past 260 letters, where the row that sets up
+  # long_folder copies the program, the host's library, the module and that session. The row that
+  # sets up plugin_files makes files that name no module, and others that name it, in plugin-files/.
   get_filename_component(examples ${sources}/../../examples ABSOLUTE)
   configure_file(${examples}/demo.session ${folder}/Λέξη.session COPYONLY)
   configure_file(${examples}/demo.session ${folder}/a COPYONLY)
