@@ -30,8 +30,12 @@ struct SimThread {
 
 std::mutex clockLock;
 std::condition_variable settled;  // a thread stopped running
-uint64_t now = 0;
-uint64_t sleeps = 0;
+// The clock's reading, as at load and after each reset: reset puts a fresh one in its place.
+struct Reading {
+  uint64_t now = 0;
+  uint64_t sleeps = 0;  // how many times a thread went to sleep, for the order of equal wake times
+};
+Reading reading;
 std::list<SimThread> threads;  // a list: its elements never move
 thread_local SimThread* self = nullptr;
 
@@ -90,24 +94,24 @@ namespace simhost {
 
 void resetClock() {
   std::lock_guard<std::mutex> guard(clockLock);
-  now = 0;
+  reading = Reading();
 }
 
 uint32_t clockNow() {
   std::lock_guard<std::mutex> guard(clockLock);
-  return uint32_t(now);
+  return uint32_t(reading.now);
 }
 
 void advanceClock(uint32_t milliseconds) {
   std::unique_lock<std::mutex> lock(clockLock);
-  const uint64_t until = now + milliseconds;
+  const uint64_t until = reading.now + milliseconds;
   while (SimThread* next = nextSleeper(until)) {
-    now = next->wakeAt;
+    reading.now = next->wakeAt;
     next->state = SimThread::State::running;
     next->wake.notify_one();
     waitUntilNotRunning(lock, *next);
   }
-  now = until;
+  reading.now = until;
 }
 
 void runOutSleepers() {
@@ -122,7 +126,7 @@ void runOutSleepers() {
           if (thread.wakeAt > latest) latest = thread.wakeAt;
         }
       if (!anySleeping) break;
-      latest -= now;
+      latest -= reading.now;
     }
     advanceClock(uint32_t(latest));
   }
@@ -141,8 +145,8 @@ void WINAPI sleepOnClock(DWORD milliseconds) {
   // A thread the host did not start through us (the session's own) just moves the clock on.
   if (self == nullptr) return simhost::advanceClock(milliseconds);
   std::unique_lock<std::mutex> lock(clockLock);
-  self->wakeAt = now + milliseconds;
-  self->sleepOrder = sleeps++;
+  self->wakeAt = reading.now + milliseconds;
+  self->sleepOrder = reading.sleeps++;
   self->state = SimThread::State::sleeping;
   settled.notify_all();
   self->wake.wait(lock, [] { return self->state == SimThread::State::running; });

@@ -69,7 +69,22 @@ std::wstring pathAsMeant(const std::string& path) {
   return full;
 }
 
+// Whether the system takes `path` for one of the devices whose names it keeps in every folder (CON,
+// NUL, COM1, ..., and on the systems that say so with an extension or trailing dots): it turns such a
+// name into the device's own, "\\.\NUL". Asked of the system, so that the names are the ones its
+// loader meets, on every version. A name already in the devices' folder is asked without it.
+bool namesAReservedDevice(const std::string& path) {
+  std::wstring name = simhost::utf16(path);
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (name.size() > 4 && separator(name[0]) && separator(name[1]) && name[2] == L'.' && separator(name[3]))
+    name.erase(0, 4);
+  return simhost::fullPath(name).compare(0, 4, L"\\\\.\\") == 0;
+}
+
 const char* notARegularFile(const std::string& path) {
+  // Not every reserved device opens (CON wants an access, a COM port may not be there), and the
+  // loader would then call it a missing module: each is told by its name alone.
+  if (namesAReservedDevice(path)) return "a character device";
   // Opened for no access at all, which reads nothing and waits for nothing, not even at a pipe: the
   // handle only tells what the path names.
   const HANDLE file =

@@ -12,11 +12,6 @@
 namespace simhost {
 namespace {
 
-struct SimGame : CGame {
-  int state = 0;
-  int GetGameState() override { return state; }
-};
-
 struct Player {
   std::string name;
   uint32_t color;
@@ -27,33 +22,50 @@ struct Command {
   ChatCommandHandler handler;
 };
 
+// The host's state. What a member starts as is the state at start: the host is in it when it is loaded,
+// and reset() puts a fresh one in its place, so the two cannot differ.
+struct State {
+  std::vector<HostEvent> recorded;  // kept only while no sink is set
+  EventSink eventSink = nullptr;
+  void* eventSinkContext = nullptr;
+  std::map<uint16_t, Player> players;  // nobody holds any ID
+  std::vector<Command> commands;
+  std::vector<RakNetHook> hooks;
+  FrameCallback frameCallback = nullptr;
+  bool clientInitialized = false;
+  std::optional<int> gameState;  // GAME null
+  stPlayerPool playerPool{};     // local ID 0
+};
+
 // The plug-in's greeting thread writes chat lines while the main thread plays, so every record and
 // every piece of state goes through this lock. Plug-in code is never called with it held.
 std::mutex hostLock;
-std::vector<HostEvent> recorded;  // kept only while no sink is set
-EventSink eventSink = nullptr;
-void* eventSinkContext = nullptr;
-std::map<uint16_t, Player> players;
-std::vector<Command> commands;
-std::vector<RakNetHook> hooks;
-FrameCallback frameCallback = nullptr;
-bool clientInitialized = false;
+State state;
+
+struct SimGame : CGame {
+  int GetGameState() override {
+    std::lock_guard<std::mutex> guard(hostLock);
+    return state.gameState.value_or(0);
+  }
+};
 SimGame game;
+
+// What GAME points at in `of`.
+CGame* gameOf(const State& of) { return of.gameState ? &game : nullptr; }
 
 SFSAMP client;
 SFRakNet network;
 SFRender render;
 stChatInfo chat;
 stDialogInfo dialogs;
-stPlayerPool playerPool{};
 
 void record(HostEvent event) {
   event.at = clockNow();
   std::lock_guard<std::mutex> guard(hostLock);
-  if (eventSink != nullptr)
-    eventSink(event, eventSinkContext);
+  if (state.eventSink != nullptr)
+    state.eventSink(event, state.eventSinkContext);
   else
-    recorded.push_back(std::move(event));
+    state.recorded.push_back(std::move(event));
 }
 
 }  // namespace
@@ -62,48 +74,39 @@ void reset() {
   runOutSleepers();
   resetClock();
   std::lock_guard<std::mutex> guard(hostLock);
-  recorded.clear();
-  eventSink = nullptr;
-  eventSinkContext = nullptr;
-  players.clear();
-  commands.clear();
-  hooks.clear();
-  frameCallback = nullptr;
-  clientInitialized = false;
-  GAME = nullptr;
-  game.state = 0;
-  playerPool = stPlayerPool{};
+  state = State();
+  GAME = gameOf(state);
 }
 
-void setGame(std::optional<int> state) {
+void setGame(std::optional<int> gameState) {
   std::lock_guard<std::mutex> guard(hostLock);
-  game.state = state.value_or(0);
-  GAME = state ? &game : nullptr;
+  state.gameState = gameState;
+  GAME = gameOf(state);
 }
 
 void setClientInitialized(bool initialized) {
   std::lock_guard<std::mutex> guard(hostLock);
-  clientInitialized = initialized;
+  state.clientInitialized = initialized;
 }
 
 void setPlayer(uint16_t id, const std::string& name, uint32_t color) {
   std::lock_guard<std::mutex> guard(hostLock);
-  players[id] = Player{name, color};
+  state.players[id] = Player{name, color};
 }
 
 void removePlayer(uint16_t id) {
   std::lock_guard<std::mutex> guard(hostLock);
-  players.erase(id);
+  state.players.erase(id);
 }
 
 void setLocalPlayer(uint16_t id) {
   std::lock_guard<std::mutex> guard(hostLock);
-  playerPool.localPlayerId = id;
+  state.playerPool.localPlayerId = id;
 }
 
 bool pluginAttached() {
   std::lock_guard<std::mutex> guard(hostLock);
-  return frameCallback != nullptr;
+  return state.frameCallback != nullptr;
 }
 
 void runFrames(int count) {
@@ -111,7 +114,7 @@ void runFrames(int count) {
     FrameCallback callback;
     {
       std::lock_guard<std::mutex> guard(hostLock);
-      callback = frameCallback;
+      callback = state.frameCallback;
     }
     if (callback == nullptr) return;
     callback();
@@ -122,7 +125,7 @@ bool deliverRpc(int32_t id, const std::vector<uint8_t>& payload, int bitLength) 
   std::vector<RakNetHook> toCall;
   {
     std::lock_guard<std::mutex> guard(hostLock);
-    toCall = hooks;
+    toCall = state.hooks;
   }
   bool passed = true;
   for (RakNetHook hook : toCall) {
@@ -159,7 +162,7 @@ void typeLine(const std::string& line) {
     ChatCommandHandler handler = nullptr;
     {
       std::lock_guard<std::mutex> guard(hostLock);
-      for (const Command& command : commands)
+      for (const Command& command : state.commands)
         if (sameCommandName(typed->name, command.name)) {
           handler = command.handler;
           break;
@@ -178,16 +181,16 @@ void typeLine(const std::string& line) {
 void setEventSink(EventSink sink, void* context) {
   std::lock_guard<std::mutex> guard(hostLock);
   if (sink != nullptr) {
-    for (const HostEvent& event : recorded) sink(event, context);
-    recorded = std::vector<HostEvent>();  // its memory too
+    for (const HostEvent& event : state.recorded) sink(event, context);
+    state.recorded = std::vector<HostEvent>();  // its memory too
   }
-  eventSink = sink;
-  eventSinkContext = context;
+  state.eventSink = sink;
+  state.eventSinkContext = context;
 }
 
 std::vector<HostEvent> events() {
   std::lock_guard<std::mutex> guard(hostLock);
-  return recorded;
+  return state.recorded;
 }
 
 std::vector<HostEvent> eventsOf(HostEvent::Kind kind) {
@@ -199,12 +202,12 @@ std::vector<HostEvent> eventsOf(HostEvent::Kind kind) {
 
 }  // namespace simhost
 
-CGame* GAME = nullptr;
+CGame* GAME = simhost::gameOf(simhost::state);
 
 // The host classes' side. Their objects carry no state of their own: all of it is above.
 bool SAMPFUNCS::initPlugin(FrameCallback onFrame, HINSTANCE) {
   std::lock_guard<std::mutex> guard(simhost::hostLock);
-  simhost::frameCallback = onFrame;
+  simhost::state.frameCallback = onFrame;
   return true;
 }
 
@@ -214,16 +217,16 @@ SFRender* SAMPFUNCS::getRender() { return &simhost::render; }
 
 bool SFSAMP::IsInitialized() {
   std::lock_guard<std::mutex> guard(simhost::hostLock);
-  return simhost::clientInitialized;
+  return simhost::state.clientInitialized;
 }
 
 bool SFSAMP::registerChatCommand(std::string name, ChatCommandHandler handler) {
   using simhost::HostEvent;
   {
     std::lock_guard<std::mutex> guard(simhost::hostLock);
-    for (const simhost::Command& command : simhost::commands)
+    for (const simhost::Command& command : simhost::state.commands)
       if (simhost::sameCommandName(name, command.name)) return false;
-    simhost::commands.push_back(simhost::Command{name, handler});
+    simhost::state.commands.push_back(simhost::Command{name, handler});
   }
   HostEvent event(HostEvent::Kind::command);
   event.text = name;
@@ -233,7 +236,7 @@ bool SFSAMP::registerChatCommand(std::string name, ChatCommandHandler handler) {
 
 stChatInfo* SFSAMP::getChat() { return &simhost::chat; }
 stDialogInfo* SFSAMP::getDialog() { return &simhost::dialogs; }
-stPlayerPool* SFSAMP::getPlayers() { return &simhost::playerPool; }
+stPlayerPool* SFSAMP::getPlayers() { return &simhost::state.playerPool; }
 
 void stChatInfo::AddChatMessage(uint32_t color, const char* format, ...) {
   using simhost::HostEvent;
@@ -263,21 +266,22 @@ void stDialogInfo::ShowDialog(uint16_t id, int style, const char* caption, const
 
 const char* stPlayerPool::GetPlayerName(int id) {
   std::lock_guard<std::mutex> guard(simhost::hostLock);
-  auto found = simhost::players.find(uint16_t(id));
-  return id >= 0 && id <= 0xFFFF && found != simhost::players.end() ? found->second.name.c_str() : nullptr;
+  auto found = simhost::state.players.find(uint16_t(id));
+  return id >= 0 && id <= 0xFFFF && found != simhost::state.players.end() ? found->second.name.c_str()
+                                                                          : nullptr;
 }
 
 uint32_t stPlayerPool::GetPlayerColor(int id) {
   std::lock_guard<std::mutex> guard(simhost::hostLock);
-  auto found = simhost::players.find(uint16_t(id));
-  return id >= 0 && id <= 0xFFFF && found != simhost::players.end() ? found->second.color : 0;
+  auto found = simhost::state.players.find(uint16_t(id));
+  return id >= 0 && id <= 0xFFFF && found != simhost::state.players.end() ? found->second.color : 0;
 }
 
 bool SFRakNet::registerRakNetCallback(RakNetScriptHookType kind, RakNetHook hook) {
   using simhost::HostEvent;
   {
     std::lock_guard<std::mutex> guard(simhost::hostLock);
-    simhost::hooks.push_back(hook);
+    simhost::state.hooks.push_back(hook);
   }
   HostEvent event(HostEvent::Kind::hook);
   event.hookKind = kind;

@@ -40,8 +40,9 @@ struct HostEvent {
   bool passed = false;  // rpc: every hook let it through
 };
 
-// The state at start: no game, client not initialised, nobody holds any ID, local ID 0, clock at 0,
-// nothing registered or recorded. The frame callback handed over by initPlugin is forgotten too.
+// The state at start, the one the host is loaded in: no game, client not initialised, nobody holds
+// any ID, local ID 0, clock at 0, nothing registered or recorded. The frame callback handed over by
+// initPlugin is forgotten too.
 CORVANE_SIM_API void reset();
 
 // GAME null (nullopt), or a game whose state query answers `state`.
@@ -98,8 +99,9 @@ CORVANE_SIM_API void setEventSink(EventSink sink, void* context);
 
 // The plug-in module, loaded the way the game's loader loads it: its static initialisers run, then
 // DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, when
-// `path` names something other than a regular file (a FIFO, a device, a folder: never opened), or on
-// Windows when its imports of Sleep, _beginthread or _endthread cannot be pointed at the clock.
+// `path` names something other than a regular file (a FIFO, a device or on Windows a name the system
+// keeps for one, a folder: never opened), or on Windows when its imports of Sleep, _beginthread or
+// _endthread cannot be pointed at the clock.
 CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // Runs out the sleeping threads, detaches and unloads the module, and resets the host, whose
 // registrations pointed into it.

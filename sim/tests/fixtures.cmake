@@ -70,12 +70,13 @@ function(make_sim_fixtures folder)
   string(REPEAT "a" 998 comment)
   set(sub_thousand_byte_comment "# ${comment}" PARENT_SCOPE)
 
-  # Names of any letters and any length, as a user names them: a session in Greek letters, and a
-  # folder "сборка" whose path is past 260 letters, where the row that sets up long_folder copies the
-  # program, the host's library, the module and that session. The row that sets up plugin_files
-  # makes files that name no module, and others that name it, in plugin-files/.
+  # Names of any letters and any length, as a user names them: a session in Greek letters, one named
+  # by one letter, and a folder "сборка" whose path is past 260 letters, where the row that sets up
+  # long_folder copies the program, the host's library, the module and that session. The row that
+  # sets up plugin_files makes files that name no module, and others that name it, in plugin-files/.
   get_filename_component(examples ${sources}/../../examples ABSOLUTE)
   configure_file(${examples}/demo.session ${folder}/Λέξη.session COPYONLY)
+  configure_file(${examples}/demo.session ${folder}/a COPYONLY)
   string(REPEAT "a" 60 sixty)
   set(sub_long_folder ${folder}/long-folder/${sixty}/${sixty}/${sixty}/${sixty}/сборка PARENT_SCOPE)
   set(sub_plugin_files ${folder}/plugin-files PARENT_SCOPE)
