@@ -67,7 +67,7 @@ function(read_case_table table)
       # The words of the key above go on.
       if(NOT key IN_LIST words_keys)
         message(FATAL_ERROR "${where}: a line indented by six spaces goes on with the words of the key "
-                            "above it, and ${key} holds no words")
+                            "above it, and \"${key}\" is no key of words")
       endif()
       set(value "${CMAKE_MATCH_1}")
       set(has_value ON)
@@ -82,8 +82,8 @@ function(read_case_table table)
         message(FATAL_ERROR "${where}: ${key} before the first case's name")
       elseif(key IN_LIST keys AND NOT key IN_LIST lines_keys)
         if(key IN_LIST words_keys)
-          message(FATAL_ERROR "${where}: ${key} given twice; its words go on, on the next line "
-                              "indented by six spaces: \"      ${value}\"")
+          message(FATAL_ERROR "${where}: ${key} given twice; the words of one ${key} go on, on the lines "
+                              "under it indented by six spaces")
         endif()
         message(FATAL_ERROR "${where}: ${key} given twice")
       endif()

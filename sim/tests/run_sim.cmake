@@ -13,6 +13,7 @@ cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../tests/test_helpers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/case_table.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/fixtures.cmake)
+set(sub_cmake "${CMAKE_COMMAND}")
 
 if(DEFINED CASE)
   require_arguments(TABLE RUN_IN SETTINGS)
