@@ -87,7 +87,7 @@ function(read_case_table table)
         endif()
         message(FATAL_ERROR "${where}: ${key} given twice")
       endif()
-      if(DEFINED case_${case}_FIXTURES_SETUP OR key STREQUAL "FIXTURES_SETUP")
+      if("FIXTURES_SETUP" IN_LIST keys OR key STREQUAL "FIXTURES_SETUP")
         foreach(held IN LISTS keys ITEMS ${key})
           if(NOT held IN_LIST fixture_keys)
             message(FATAL_ERROR "${where}: a row that sets up a fixture holds no ${held}: the fixture is "

@@ -6,8 +6,8 @@
 #                     the values of the substitutions, sub_NAME for %{NAME}
 # or given field by field, as -D variables named as the table's keys, which its head describes, and
 #   SIM, EMULATOR     the program, and what runs it when it is cross-built
-#   CHANNEL_URL       the address the build's greeting shows, which EXPECTED's file holds as
-#   DEFAULT_CHANNEL_URL
+#   CHANNEL_URL       the address the build's greeting shows, in place of DEFAULT_CHANNEL_URL, the one
+#                     the committed outputs hold
 # A row that sets up a fixture makes it, by tests/fixtures.cmake's step of its name, and runs nothing.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../tests/test_helpers.cmake)
