@@ -3,9 +3,13 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Real time in nanoseconds by the name a benchmark was registered under; of its repetitions, the
@@ -22,12 +26,31 @@ class Collector : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
+  void setColour(bool colour) { output_options_ = colour ? OO_ColorTabular : OO_Tabular; }
   std::map<std::string, double> nanoseconds;
 };
+
+// Whether the table is in colour. Google Benchmark reads --benchmark_color for its own reporter only,
+// so it is read here as that one reads it: "auto", its default, is colour at a terminal that draws
+// it, here also not when NO_COLOR is set and not empty, as the other programs of this tree do.
+inline bool colourWanted(int argc, char** argv) {
+  constexpr std::string_view flag = "--benchmark_color=";
+  std::string_view value = "auto";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.substr(0, flag.size()) == flag) value = arg.substr(flag.size());
+  }
+  if (value != "auto") return !(value == "false" || value == "no" || value == "off" || value == "0");
+  const char* noColor = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return isatty(fileno(stdout)) && !(noColor && *noColor) && term && *term &&
+         std::string_view(term) != "dumb";
+}
 
 // Runs the registered benchmarks as the command line's options say, into `collector`; false, with
 // Google Benchmark's message said, for an option it does not know.
 inline bool runBenchmarks(int argc, char** argv, Collector& collector) {
+  collector.setColour(colourWanted(argc, argv));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
   benchmark::RunSpecifiedBenchmarks(&collector);

@@ -1,8 +1,10 @@
 # ./run-bench as its user meets it, on a small project of its own in WORK_DIR/repo: this repository's
 # run-bench, scripts/ and CMakePresets.json, a CMakeLists.txt whose two stand-in benchmarks print their
-# names and arguments, and a stand-in build-windows/. It passes its arguments to both benchmarks, then
+# names and arguments, the first after a benchmark of nothing reported as the real ones report it
+# (bench/collector.h), and a stand-in build-windows/. It passes its arguments to both benchmarks, then
 # says what it knows of the Windows test build's Corvane.sf: not built; its sizes, stripped and as
 # linked, grouped by thousands, with the tree's build type and compiler; and when the sources are newer.
+# Its table is in colour at a terminal, and not in a file or with NO_COLOR.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_bench.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -10,11 +12,35 @@ include(${CMAKE_CURRENT_LIST_DIR}/small_project.cmake)
 
 start_small_project(run-bench)
 file(APPEND ${repo}/CMakeLists.txt
-     "foreach(name corvane_bench corvane_session_bench)\n"
-     "  add_executable(\${name} bench.cpp)\n"
-     "  target_compile_definitions(\${name} PRIVATE NAME=\"\${name}\")\n"
-     "endforeach()\n")
+     "find_package(benchmark REQUIRED)\n"
+     "add_executable(corvane_bench table.cpp)\n"
+     "target_include_directories(corvane_bench PRIVATE ${SOURCE_DIR}/bench)\n"
+     "target_link_libraries(corvane_bench PRIVATE benchmark::benchmark)\n"
+     "add_executable(corvane_session_bench bench.cpp)\n"
+     "target_compile_definitions(corvane_session_bench PRIVATE NAME=\"corvane_session_bench\")\n")
 write_stand_in(${repo}/bench.cpp NAME)
+file(WRITE ${repo}/table.cpp [=[
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collector.h"
+
+static void nothing(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(state.iterations());
+}
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  benchmark::RegisterBenchmark("nothing", nothing);
+  Collector collector;
+  if (!runBenchmarks(argc, argv, collector)) return 1;
+  std::printf("corvane_bench");
+  for (const std::string& argument : arguments) std::printf(" %s", argument.c_str());
+  std::printf("\n");
+}
+]=])
+string(ASCII 27 escape)
 # The sources whose change makes the Windows build out of date, older than it to begin with.
 file(WRITE ${repo}/plugin/tally.cpp "")
 file(WRITE ${repo}/simhost/simhost.cpp "")
@@ -23,6 +49,7 @@ must_run(touch -d "2000-01-01" ${repo}/plugin/tally.cpp ${repo}/simhost/simhost.
 set(benches "corvane_bench --benchmark_min_time=0.01\ncorvane_session_bench --benchmark_min_time=0.01\n\n")
 # Runs ./run-bench --benchmark_min_time=0.01; its standard output must end with the benchmarks' lines
 # and then WANT, after the build's progress.
+# Its output goes to a variable, not a terminal: it holds no escape code.
 function(run_bench what want)
   run(IN ${repo} ./run-bench --benchmark_min_time=0.01)
   set(tail "${benches}${want}")
@@ -30,6 +57,9 @@ function(run_bench what want)
   if(NOT status EQUAL 0 OR NOT out_has_tail)
     fail("${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
          "  but is\n\"${output}\"\n  its error: \"${errors}\"")
+  endif()
+  if("${output}${errors}" MATCHES "${escape}")
+    fail("${what}: an escape code where the output is not a terminal:\n${output}${errors}")
   endif()
 endfunction()
 
@@ -65,5 +95,24 @@ run_bench("not stripped, older than a source"
 file(REMOVE_RECURSE ${windows}/CMakeFiles)
 run_bench("no compiler recorded"
           "Corvane.sf, the Windows test build in build-windows/ (Release, compiler unknown):\n    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
+
+# At a terminal (script(1) gives it one): the table in colour, and none with NO_COLOR.
+find_program(script script)
+if(NOT script)
+  fail("no script(1) to run ./run-bench at a terminal (Debian: bsdutils)")
+else()
+  foreach(no_color "" 1)
+    set(what "at a terminal, NO_COLOR=\"${no_color}\"")
+    run(IN ${repo} ${CMAKE_COMMAND} -E env TERM=xterm NO_COLOR=${no_color}
+        ${script} -qec "./run-bench --benchmark_min_time=0.01" /dev/null)
+    if(NOT status EQUAL 0)
+      fail("${what}: exit status ${status}:\n${output}${errors}")
+    elseif(no_color STREQUAL "" AND NOT output MATCHES "${escape}\\[")
+      fail("${what}: the table is not in colour:\n${output}")
+    elseif(no_color STREQUAL "1" AND output MATCHES "${escape}")
+      fail("${what}: an escape code:\n${output}")
+    endif()
+  endforeach()
+endif()
 
 finish_checks(./run-bench)

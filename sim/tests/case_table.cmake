@@ -1,18 +1,7 @@
 # The table of corvane-sim's cases (sim/tests/cases.txt): reading it, for the build, which registers
-# a test for each row, and for run_sim.cmake, which runs one. The table's head says how a row is
-# written.
+# a test for each row, and for run_sim.cmake, which runs one. What a row holds, its keys and their
+# kinds are told in the table's head alone, and read from there.
 include_guard(GLOBAL)
-
-# The keys of a row, by how their value is read:
-#   words: words split at spaces, '...' one word as it is; a key given again adds words
-#   lines: the rest of the line; a key given again adds a line
-#   text:  the rest of the line, given once
-#   flags: no value
-set(case_word_keys ARGS FEED ENV UNSET COMMAND REQUIRES UNSUPPORTED FOR_EACH FIXTURES_REQUIRED)
-set(case_line_keys ERROR ERROR_MATCHES OUTPUT_MATCHES)
-set(case_text_keys PROGRAM SESSION INPUT TAKE OUTPUT_TO WORKDIR ADDRESS_SPACE EXIT EXPECTED TIMEOUT
-                   FIXTURES_SETUP)
-set(case_flag_keys SEE_HELP PIPE_SIGNAL_IGNORED)
 
 # Reads TABLE. Sets `case_count`, and for each case I from 0: `case_I_name`, `case_I_line` (where it
 # starts), `case_I_keys` and `case_I_<KEY>`, its values as written. A value holds no raw ";", "[" or
@@ -34,9 +23,28 @@ function(read_case_table table)
   string(REPLACE "\\\n" "\\x{5C}\n" text "${text}")  # a "\" before the line's end would join two lines
   string(REPLACE "\n" ";" lines "${text}")
 
+  # The keys by kind, from the head's list, "#   KEY (kind)  what it does".
+  set(kinds words lines text flag)
+  foreach(kind IN LISTS kinds)
+    set(${kind}_keys "")
+  endforeach()
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#   ([A-Z_]+) \\(([a-z]+)\\)")
+      if(NOT CMAKE_MATCH_2 IN_LIST kinds)
+        message(FATAL_ERROR "${table}: the key ${CMAKE_MATCH_1} is of no kind: ${CMAKE_MATCH_2}, not one of ${kinds}")
+      endif()
+      list(APPEND ${CMAKE_MATCH_2}_keys ${CMAKE_MATCH_1})
+    elseif(NOT line STREQUAL "" AND NOT line MATCHES "^#")
+      break()
+    endif()
+  endforeach()
+  # A fixture's row makes it by tests/fixtures.cmake's step, and runs nothing else.
+  set(fixture_keys FIXTURES_SETUP REQUIRES UNSUPPORTED TIMEOUT)
+
   set(count 0)
   set(case -1)
   set(number 0)
+  set(key "")
   foreach(line IN LISTS lines)
     math(EXPR number "${number} + 1")
     set(where "${table}:${number}")
@@ -53,36 +61,58 @@ function(read_case_table table)
       set(case_${case}_name "${line}" PARENT_SCOPE)
       set(case_${case}_line ${number} PARENT_SCOPE)
       set(keys "")
+      set(key "")
       continue()
+    elseif(line MATCHES "^      ([^ ].*)$")
+      # The words of the key above go on.
+      if(NOT key IN_LIST words_keys)
+        message(FATAL_ERROR "${where}: a line indented by six spaces goes on with the words of the key "
+                            "above it, and \"${key}\" is no key of words")
+      endif()
+      set(value "${CMAKE_MATCH_1}")
+      set(has_value ON)
     elseif(NOT line MATCHES "^  ([A-Z_]+)(: (.*))?$")
-      message(FATAL_ERROR "${where}: neither a case's name, nor \"  KEY: value\" under it, nor a comment")
-    endif()
-    set(key ${CMAKE_MATCH_1})
-    set(has_value "${CMAKE_MATCH_2}")
-    set(value "${CMAKE_MATCH_3}")
-    if(case EQUAL -1)
-      message(FATAL_ERROR "${where}: ${key} before the first case's name")
+      message(FATAL_ERROR "${where}: neither a case's name, nor \"  KEY: value\" under it, nor words that "
+                          "go on under it, indented by six spaces, nor a comment")
+    else()
+      set(key ${CMAKE_MATCH_1})
+      set(has_value "${CMAKE_MATCH_2}")
+      set(value "${CMAKE_MATCH_3}")
+      if(case EQUAL -1)
+        message(FATAL_ERROR "${where}: ${key} before the first case's name")
+      elseif(key IN_LIST keys AND NOT key IN_LIST lines_keys)
+        if(key IN_LIST words_keys)
+          message(FATAL_ERROR "${where}: ${key} given twice; the words of one ${key} go on, on the lines "
+                              "under it indented by six spaces")
+        endif()
+        message(FATAL_ERROR "${where}: ${key} given twice")
+      endif()
+      if("FIXTURES_SETUP" IN_LIST keys OR key STREQUAL "FIXTURES_SETUP")
+        foreach(held IN LISTS keys ITEMS ${key})
+          if(NOT held IN_LIST fixture_keys)
+            message(FATAL_ERROR "${where}: a row that sets up a fixture holds no ${held}: the fixture is "
+                                "made by its step in tests/fixtures.cmake")
+          endif()
+        endforeach()
+      endif()
     endif()
     set(variable case_${case}_${key})
-    if(key IN_LIST case_flag_keys)
+    if(key IN_LIST flag_keys)
       if(has_value)
         message(FATAL_ERROR "${where}: ${key} takes no value")
       endif()
       set(${variable} ON)
     elseif(NOT has_value)
       message(FATAL_ERROR "${where}: ${key} needs a value, after \": \"")
-    elseif(key IN_LIST case_word_keys)
+    elseif(key IN_LIST words_keys)
       split_case_words("${value}" "${where}" words)
       list(APPEND ${variable} ${words})
-    elseif(key IN_LIST case_line_keys)
+    elseif(key IN_LIST lines_keys)
       if(key IN_LIST keys)
         set(value "${${variable}}\\x{0A}${value}")
       endif()
       set(${variable} "${value}")
-    elseif(key IN_LIST case_text_keys)
-      if(key IN_LIST keys)
-        message(FATAL_ERROR "${where}: ${key} given twice")
-      endif()
+    elseif(key IN_LIST text_keys)
       set(${variable} "${value}")
     else()
       message(FATAL_ERROR "${where}: no such key as ${key}")

@@ -2,8 +2,8 @@
 # of the tree, byte order marks, the live session typed in tests/terminal/live.conversation, the
 # conversations made of templates, and a session named in Greek letters. Made once, at configure
 # time, into one folder of the build tree, which the cases name as %{fixtures}. The fixtures made of
-# built files, which do not exist yet at configure time, are made by rows of the table as the tests
-# run (FIXTURES_SETUP); their folders are named here, in the same folder.
+# built files, which do not exist yet at configure time, are made here too, each by a step that the
+# row setting it up runs as the tests run (FIXTURES_SETUP), in the same folder.
 include_guard(GLOBAL)
 
 # Makes them in FOLDER. Sets, for the cases, the sub_NAME variables (%{NAME}) that name them, the
@@ -71,9 +71,8 @@ function(make_sim_fixtures folder)
   set(sub_thousand_byte_comment "# ${comment}" PARENT_SCOPE)
 
   # Names of any letters and any length, as a user names them: a session in Greek letters, one named
-  # by one letter, and a folder "сборка" whose path is past 260 letters, where the row that sets up
-  # long_folder copies the program, the host's library, the module and that session. The row that
-  # sets up plugin_files makes files that name no module, and others that name it, in plugin-files/.
+  # by one letter, and a folder "сборка" whose path is past 260 letters (long_folder, made of built
+  # files below). The files of plugin_files, below, are in plugin-files/.
   get_filename_component(examples ${sources}/../../examples ABSOLUTE)
   configure_file(${examples}/demo.session ${folder}/Λέξη.session COPYONLY)
   configure_file(${examples}/demo.session ${folder}/a COPYONLY)
@@ -82,4 +81,33 @@ function(make_sim_fixtures folder)
   set(sub_plugin_files ${folder}/plugin-files PARENT_SCOPE)
 
   set(sub_fixtures ${folder} PARENT_SCOPE)
+endfunction()
+
+# Makes the fixture NAME of built files, as the row that sets it up runs, from the build's settings
+# (the sub_NAME variables that make_sim_fixtures and the build set):
+#   plugin_files  files that name no module, a FIFO, and others that name it: a link to the module
+#                 and a copy of it without an extension
+#   long_folder   the program, the host's library, the module and the session in Greek letters,
+#                 copied into the folder past 260 letters
+function(make_built_fixture name)
+  if(name STREQUAL "plugin_files")
+    set(folder ${sub_plugin_files})
+    file(REMOVE_RECURSE ${folder})
+    file(MAKE_DIRECTORY ${folder})
+    # CMake makes no FIFO.
+    run(mkfifo ${folder}/Corvane.fifo)
+    if(NOT status EQUAL 0 OR NOT errors STREQUAL "")
+      fail("${command_line} failed (${status}): ${errors}")
+    endif()
+    file(CREATE_LINK ${sub_plugin_path} ${folder}/link-${sub_plugin_file} SYMBOLIC)
+    file(COPY ${sub_plugin_path} DESTINATION ${folder})
+    file(RENAME ${folder}/${sub_plugin_file} ${folder}/Corvane)
+  elseif(name STREQUAL "long_folder")
+    file(REMOVE_RECURSE ${sub_long_folder})
+    file(MAKE_DIRECTORY ${sub_long_folder})
+    file(COPY ${sub_sim_path} ${sub_host_path} ${sub_plugin_path} ${sub_fixtures}/Λέξη.session
+         DESTINATION ${sub_long_folder})
+  else()
+    message(FATAL_ERROR "no step of tests/fixtures.cmake makes the fixture ${name}")
+  endif()
 endfunction()

@@ -4,35 +4,16 @@
 #   RUN_IN            the folder the case runs in, which the row's paths are relative to
 #   SETTINGS          a file of the build's settings, read first: SIM, EMULATOR, CHANNEL_URL, ... and
 #                     the values of the substitutions, sub_NAME for %{NAME}
-# or given field by field, as -D variables of the names below; the table's head says how a row
-# writes them. The fields:
+# or given field by field, as -D variables named as the table's keys, which its head describes, and
 #   SIM, EMULATOR     the program, and what runs it when it is cross-built
-#   PROGRAM           a row's program in place of SIM, alone or as %{sim}: a copy of it, or a program
-#                     that runs it
-#   COMMAND           the command run, %{sim} standing for the program; the program alone when not given
-#   ARGS, SESSION     words after the command, the session last; WORKDIR where it runs
-#   INPUT             a file on its standard input
-#   FEED              commands, split by "|" words, whose output is its standard input (INPUT feeds
-#                     the first); a generator may be endless, the program must stop reading by itself
-#   TAKE              a reader takes this many bytes of its standard output and closes the pipe
-#   OUTPUT_TO         a file its standard output goes to, such as /dev/full
-#   ENV, UNSET        NAME=VALUE settings for its environment, and names taken out of it
-#   ADDRESS_SPACE     the most address space the program may take, in bytes (prlimit, Linux)
-#   PIPE_SIGNAL_IGNORED  the program starts with SIGPIPE ignored, as a parent may leave it (sh)
-#   EXPECTED          a file that standard output must equal
 #   CHANNEL_URL       the address the build's greeting shows, in place of DEFAULT_CHANNEL_URL, the one
 #                     the committed outputs hold
-#   OUTPUT_MATCHES    or a regular expression standard output must match
-#   EXIT              the exit status wanted, 0 when not given; any other leaves standard output empty
-#                     (but for what TAKE took), unless EXPECTED or OUTPUT_MATCHES says what it holds
-#                     (live play's answers to the lines before reading stopped); SIGPIPE for a program
-#                     that signal ended
-#   ERROR             the lines standard error must hold, or ERROR_MATCHES a regular expression; with
-#                     neither, standard error must be empty
-#   SEE_HELP          standard error holds the ERROR lines and then the line that points at --help
+# A row that sets up a fixture makes it, by tests/fixtures.cmake's step of its name, and runs nothing.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/../../tests/test_helpers.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/case_table.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/fixtures.cmake)
+set(sub_cmake "${CMAKE_COMMAND}")
 
 if(DEFINED CASE)
   require_arguments(TABLE RUN_IN SETTINGS)
@@ -44,6 +25,11 @@ if(DEFINED CASE)
   endforeach()
   if(NOT DEFINED WORKDIR)
     set(WORKDIR ${RUN_IN})
+  endif()
+  if(DEFINED FIXTURES_SETUP)
+    make_built_fixture(${FIXTURES_SETUP})
+    finish_checks("the fixture ${FIXTURES_SETUP} was not made")
+    return()
   endif()
   if(DEFINED PROGRAM)
     case_value_text("${PROGRAM}" SIM)
