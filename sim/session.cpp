@@ -198,7 +198,8 @@ bool LineReader::readDeath() {
   if (!playerId(1, "KILLER", killer) || !playerId(2, "VICTIM", victim)) return false;
   if (words.size() == 4 && !number(3, "REASON", 0, maxReason, reason)) return false;
   action.rpcId = deathMessageRpc;
-  action.payload = deathMessagePayload(killer, victim, uint8_t(reason));
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, uint8_t(reason));
+  action.payload.assign(payload.begin(), payload.end());
   action.bitLength = deathMessageBits;
   return true;
 }
@@ -285,11 +286,6 @@ std::string actionsHelp() {
     line += (line.empty() ? indent : gap) + usage;
   }
   return help + line + "\n";
-}
-
-std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
-  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
-  return {payload.begin(), payload.end()};
 }
 
 bool ScriptReader::readLine(const std::string& line, int number, std::optional<Action>& action,
