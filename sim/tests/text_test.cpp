@@ -169,6 +169,53 @@ TEST(Windows1251, EveryByteIsItsLetterBothWays) {
   EXPECT_EQ(missing, U'\uFFFD');
 }
 
+// A word as a message quotes it: whole up to 40 letters, else cut about byte `focus`, the one the
+// message is about, with an ellipsis where it goes on and its size.
+struct Quoted {
+  const char* name;
+  std::string word;
+  std::size_t focus;
+  const char* quoted;
+};
+
+void PrintTo(const Quoted& row, std::ostream* out) { *out << printableBytes(row.word); }
+
+class QuotedWord : public testing::TestWithParam<Quoted> {};
+
+TEST_P(QuotedWord, IsCutAboutItsFocusToAShortLine) {
+  EXPECT_EQ(sim::quotedInMessage(GetParam().word, GetParam().focus), GetParam().quoted);
+}
+
+// clang-format off
+const Quoted quotedWords[] = {
+    // A long word is cut to 40 letters between the quotes, with its size; an escape is never cut.
+    {"long_word_of_40_letters_whole", "abcdefghijklmnopqrstuvwxyz0123456789ABCD", 0,
+     "\"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""},
+    {"long_word_cut_after_39_letters", "abcdefghijklmnopqrstuvwxyz0123456789ABCDE", 0,
+     "\"abcdefghijklmnopqrstuvwxyz0123456789ABC…\" (41 bytes)"},
+    {"escapes_never_cut", "\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B", 0,
+     "\"\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B…\" (12 bytes)"},
+    // The bad bytes of a long word are shown with the letters around them.
+    {"bad_bytes_shown_among_their_letters", "abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36,
+     "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
+    // The cut keeps the start while the focus is at most 24 letters in, so 16 follow it; past that,
+    // 16 letters stand before it. Letters are counted, not bytes, and never split.
+    {"bad_byte_24_letters_in_keeps_the_start", "abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 24,
+     "\"abcdefghijklmnopqrstuvwx\\xFFABCDEFGHIJK…\" (61 bytes)"},
+    {"bad_byte_25_letters_in_cuts_the_start", "abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 25,
+     "\"…jklmnopqrstuvwxy\\xFFABCDEFGHIJKLMNOPQR…\" (62 bytes)"},
+    {"cyrillic_letters_counted_not_bytes", "жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж", 40,
+     "\"жжжжжжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжж\""},
+    {"cyrillic_letters_cut_whole", "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж", 60,
+     "\"…жжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжжжж…\" (121 bytes)"},
+    // An escape before the focus is dropped whole from the start, never cut.
+    {"escape_before_the_bad_byte_dropped_whole", "abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40,
+     "\"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cuts, QuotedWord, testing::ValuesIn(quotedWords), rowName<Quoted>);
+
 // The characters a message names by code point, range by range: both ends of each, and nothing just
 // past them.
 struct InvisibleRange {
