@@ -93,7 +93,9 @@ namespace {
 struct CodePointRange {
   char32_t first, last;
 };
-// Sorted, for the binary search. The format characters are Unicode 15's category Cf whole.
+// Sorted, for the binary search. The format characters are Unicode 15's category Cf whole, and the
+// default-ignorable code points all of them, those not yet assigned too: Unicode keeps them for
+// characters that draw nothing.
 constexpr CodePointRange invisibleRanges[] = {
     {0x00A0, 0x00A0},    // no-break space
     {0x00AD, 0x00AD},    // soft hyphen
@@ -117,15 +119,13 @@ constexpr CodePointRange invisibleRanges[] = {
     {0xFE00, 0xFE0F},    // variation selectors
     {0xFEFF, 0xFEFF},    // byte order mark, zero-width no-break space
     {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
-    {0xFFF9, 0xFFFB},    // interlinear annotation
+    {0xFFF0, 0xFFFB},    // kept for default-ignorables, interlinear annotation
     {0x110BD, 0x110BD},  // Kaithi number sign
     {0x110CD, 0x110CD},  // Kaithi number sign above
     {0x13430, 0x1343F},  // Egyptian hieroglyph format controls
     {0x1BCA0, 0x1BCA3},  // shorthand format controls
     {0x1D173, 0x1D17A},  // musical symbol format controls
-    {0xE0001, 0xE0001},  // language tag
-    {0xE0020, 0xE007F},  // tag characters
-    {0xE0100, 0xE01EF},  // variation selectors supplement
+    {0xE0000, 0xE0FFF},  // tags, variation selectors supplement, and the code points kept around them
 };
 
 constexpr bool inOrderAndApart(const CodePointRange* ranges, std::size_t count) {

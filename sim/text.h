@@ -29,8 +29,9 @@ int hexDigitValue(char c);
 bool isControlCharacter(char32_t codePoint);
 
 // Characters a reader cannot see or cannot tell from a blank: every format character (category Cf),
-// every space but the plain one, the line and paragraph separators, and the fillers and selectors
-// that draw nothing.
+// every space but the plain one, the line and paragraph separators, the braille blank, and every
+// default-ignorable code point (the fillers and selectors that draw nothing, and those Unicode keeps
+// for more of them).
 bool isInvisibleCharacter(char32_t codePoint);
 
 // Appends "\xNN" for each of the `length` bytes at text[at], NN in upper-case hex.
