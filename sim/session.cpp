@@ -110,13 +110,13 @@ class LineReader {
     if (missing == 0) {
       problem = std::string(what) + " is not valid UTF-8: " + quotedInMessage(utf8, firstMalformedByte(utf8));
     } else {
-      // A letter that cannot be seen is named once, by its code point.
+      // A letter that cannot be seen, or that draws only onto another, is named once, by its code point.
       std::string letter;
       appendUtf8(letter, missing);
-      problem =
-          std::string(what) + " has a letter that Windows-1251 lacks: " +
-          (isInvisibleCharacter(missing) ? codePointName(missing)
-                                         : shownInMessage(letter) + " (" + codePointName(missing) + ")");
+      problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
+                (isInvisibleCharacter(missing) || isCombiningMark(missing)
+                     ? codePointName(missing)
+                     : shownInMessage(letter) + " (" + codePointName(missing) + ")");
     }
     return false;
   }

@@ -215,6 +215,9 @@ const Quoted quotedWords[] = {
     // An escape before the focus is dropped whole from the start, never cut.
     {"escape_before_the_bad_byte_dropped_whole", "abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40,
      "\"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
+    // A mark whose letter the cut leaves out has nothing to draw on but the ellipsis.
+    {"mark_cut_from_its_letter", "abcdefghije\u0301" "ABCDEFGHIJKLMNO\xFF" "0123456789012345678901234567890123456789", 28,
+     "\"…<U+0301>ABCDEFGHIJKLMNO\\xFF01234567890…\" (69 bytes)"},
 };
 // clang-format on
 
@@ -312,6 +315,47 @@ std::string characterName(const testing::TestParamInfo<NamedCharacter>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Unicode, CharacterInAMessage, testing::ValuesIn(namedCharacters), characterName);
 
+// A combining mark draws onto the character before it: shown as itself after a letter of the text
+// shown as itself, and by its code point where it has nothing to draw on but the message's own
+// letters. The marks by their names in Unicode's data.
+struct Shown {
+  const char* name;
+  const char* text;
+  const char* shown;
+};
+
+void PrintTo(const Shown& row, std::ostream* out) { *out << printableBytes(row.text); }
+
+class CombiningMark : public testing::TestWithParam<Shown> {};
+
+TEST_P(CombiningMark, IsShownAsItselfOnlyWithALetterToDrawOn) {
+  EXPECT_EQ(printableBytes(sim::shownInMessage(GetParam().text)), printableBytes(GetParam().shown));
+}
+
+// clang-format off
+const Shown combiningMarks[] = {
+    // U+0301 COMBINING ACUTE ACCENT, U+0323 COMBINING DOT BELOW
+    {"alone", "\u0301", "<U+0301>"},
+    {"after_its_letter", "e\u0301", "e\u0301"},
+    {"two_on_one_letter", "e\u0301\u0323", "e\u0301\u0323"},
+    {"on_a_cyrillic_letter", "\u0438\u0306", "\u0438\u0306"},  // и with a breve, as й decomposes
+    {"before_its_letter", "\u0301e", "<U+0301>e"},
+    {"on_a_blank_of_the_text", "a \u0301", "a \u0301"},
+    {"after_an_escape", "\x1B\u0301", "\\x1B<U+0301>"},
+    {"after_a_byte_not_utf8", "\xFF\u0301", "\\xFF<U+0301>"},
+    {"after_an_invisible_character", "\u200B\u0301", "<U+200B><U+0301>"},
+    {"after_a_mark_alone", "\u0301\u0323", "<U+0301><U+0323>"},
+    // U+20DD COMBINING ENCLOSING CIRCLE, U+0903 DEVANAGARI SIGN VISARGA
+    {"enclosing_mark_alone", "\u20DD", "<U+20DD>"},
+    {"enclosing_mark_on_a_letter", "A\u20DD", "A\u20DD"},
+    {"spacing_mark_alone", "\u0903", "<U+0903>"},
+    // U+00B4 ACUTE ACCENT and U+02CA MODIFIER LETTER ACUTE ACCENT draw on their own.
+    {"spacing_accents_are_no_marks", "\u00B4\u02CA", "\u00B4\u02CA"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Shown, CombiningMark, testing::ValuesIn(combiningMarks), rowName<Shown>);
+
 #if defined(CORVANE_TESTS_WITH_ICU)
 
 // Every code point against Unicode's own data, as ICU carries it. The tables are Unicode 15's; a
@@ -376,6 +420,15 @@ class UnicodeData : public testing::Test {
 
 TEST_F(UnicodeData, InvisibleCharactersAreUnicodesFormatCharactersSpacesAndIgnorables) {
   EXPECT_EQ(disagreements(sim::isInvisibleCharacter, invisibleByUnicode), "");
+}
+
+TEST_F(UnicodeData, CombiningMarksAreUnicodesCategoryM) {
+  auto combiningByUnicode = [](UChar32 c) {
+    const int8_t category = u_charType(c);
+    return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+           category == U_COMBINING_SPACING_MARK;
+  };
+  EXPECT_EQ(disagreements(sim::isCombiningMark, combiningByUnicode), "");
 }
 
 #endif
