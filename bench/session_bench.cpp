@@ -89,10 +89,10 @@ void pluginAlone(benchmark::State& state) {
   simhost::setPlayer(killer, "Irdelo", 0xFFFF66FF);
   simhost::setPlayer(victim, "Sam_Stone", 0xFF3399FF);
   simhost::setLocalPlayer(killer);
-  const std::vector<uint8_t> payload = sim::deathMessagePayload(killer, victim, reason);
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
   for (auto _ : state) {
-    BitStream stream(payload.data(), int(payload.size()) * 8);
-    stRakNetHookParams params{&stream, sim::deathMessageRpc};
+    BitStream stream(payload.data(), deathMessageBits);
+    stRakNetHookParams params{&stream, deathMessageRpc};
     benchmark::DoNotOptimize(onIncomingRpc(&params));
   }
   simhost::reset();

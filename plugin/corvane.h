@@ -116,7 +116,6 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 // The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
 // slot is zero.
 void takeHostName(char (&slot)[nameSlotSize], const char* hostName);
-int findNamedRow(const TallyBook& book, const char* name);  // the row's code, or -1; never the empty name
 int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
 TallyRow readRow(const TallyTable& table, int row);
 void emptyRow(TallyTable& table, int row);  // as TallyTable says an empty row is

@@ -166,11 +166,6 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
   current.count[id] += gathered + 1;
 }
 
-int findNamedRow(const TallyBook& book, const char* name) {
-  if (name == nullptr || name[0] == '\0') return -1;
-  return codeIn(book.index, slotOf(book, name, indexHomeSlot(name)));
-}
-
 bool readDeathMessage(stRakNetHookParams* params, DeathMessage& message) {
   if (params->packetId != message.rpcId) {
     message = DeathMessage{0, 0, 0, 0};

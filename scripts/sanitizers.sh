@@ -33,6 +33,7 @@ declare -A wanted=(
   [libgtest-dev]=/usr/include/gtest/gtest.h
   [libgmock-dev]=/usr/include/gmock/gmock.h
   [libedit-dev]=/usr/include/histedit.h
+  [libicu-dev]=/usr/include/unicode/uchar.h
 )
 install_packages "the sanitizer builds" wanted
 

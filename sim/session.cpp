@@ -110,13 +110,13 @@ class LineReader {
     if (missing == 0) {
       problem = std::string(what) + " is not valid UTF-8: " + quotedInMessage(utf8, firstMalformedByte(utf8));
     } else {
-      // A letter that cannot be seen is named once, by its code point.
+      // A letter that cannot be seen, or that draws only onto another, is named once, by its code point.
       std::string letter;
       appendUtf8(letter, missing);
-      problem =
-          std::string(what) + " has a letter that Windows-1251 lacks: " +
-          (isInvisibleCharacter(missing) ? codePointName(missing)
-                                         : shownInMessage(letter) + " (" + codePointName(missing) + ")");
+      problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
+                (isInvisibleCharacter(missing) || isCombiningMark(missing)
+                     ? codePointName(missing)
+                     : shownInMessage(letter) + " (" + codePointName(missing) + ")");
     }
     return false;
   }
@@ -198,7 +198,8 @@ bool LineReader::readDeath() {
   if (!playerId(1, "KILLER", killer) || !playerId(2, "VICTIM", victim)) return false;
   if (words.size() == 4 && !number(3, "REASON", 0, maxReason, reason)) return false;
   action.rpcId = deathMessageRpc;
-  action.payload = deathMessagePayload(killer, victim, uint8_t(reason));
+  const DeathMessagePayload payload = writeDeathMessage(killer, victim, uint8_t(reason));
+  action.payload.assign(payload.begin(), payload.end());
   action.bitLength = deathMessageBits;
   return true;
 }
@@ -285,11 +286,6 @@ std::string actionsHelp() {
     line += (line.empty() ? indent : gap) + usage;
   }
   return help + line + "\n";
-}
-
-std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason) {
-  const DeathMessagePayload payload = writeDeathMessage(killer, victim, reason);
-  return {payload.begin(), payload.end()};
 }
 
 bool ScriptReader::readLine(const std::string& line, int number, std::optional<Action>& action,

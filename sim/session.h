@@ -19,7 +19,6 @@ constexpr int maxFramesAtOnce = 1000000;  // a typo should not keep the host bus
 // (docs/performance.md), where the session's bound alone would let it play for a day.
 constexpr uint64_t maxFramesInSession = 6000000000;
 constexpr uint32_t defaultPlayerColor = 0xFFFFFFFF;
-using ::deathMessageRpc;
 
 struct Action {
   enum class Kind { player, leave, local, game, samp, start, frame, wait, death, rpc, type };
@@ -36,7 +35,7 @@ struct Action {
   bool clientInitialized = false;  // samp
   int frames = 0;                  // frame
   uint32_t milliseconds = 0;       // wait
-  int32_t rpcId = 0;               // death (always 55), rpc
+  int32_t rpcId = 0;               // death, rpc
   std::vector<uint8_t> payload;    // death, rpc
   int bitLength = 0;               // death, rpc
 };
@@ -110,8 +109,5 @@ class ScriptReader {
 // that took it makes it the same way, so there is nothing left to refuse. Nothing for a blank line or
 // a comment.
 std::optional<Action> actionOfCheckedLine(const std::string& line, int number);
-
-// The payload of the server's death message, as the plug-in's protocol.h lays it out.
-std::vector<uint8_t> deathMessagePayload(uint16_t killer, uint16_t victim, uint8_t reason);
 
 }  // namespace sim

@@ -29,9 +29,13 @@ int hexDigitValue(char c);
 bool isControlCharacter(char32_t codePoint);
 
 // Characters a reader cannot see or cannot tell from a blank: every format character (category Cf),
-// every space but the plain one, the line and paragraph separators, and the fillers and selectors
-// that draw nothing.
+// every space but the plain one, the line and paragraph separators, the braille blank, and every
+// default-ignorable code point (the fillers and selectors that draw nothing, and those Unicode keeps
+// for more of them).
 bool isInvisibleCharacter(char32_t codePoint);
+
+// Unicode's combining marks (category M: Mn, Mc and Me), which draw onto the letter before them.
+bool isCombiningMark(char32_t codePoint);
 
 // Appends "\xNN" for each of the `length` bytes at text[at], NN in upper-case hex.
 void appendEscapedBytes(std::string& out, const std::string& text, std::size_t at, std::size_t length);
@@ -42,7 +46,9 @@ std::string codePointName(char32_t codePoint);
 // Outside text (a script's, a file name, a word of the command line) as a message shows it: control
 // characters and bytes that are not UTF-8 as \xNN, so that the message stays one line of text on the
 // terminal whatever the text holds; characters that cannot be seen or look like a blank as <U+XXXX>,
-// so that a word that seems right can be told from the one the text holds.
+// so that a word that seems right can be told from the one the text holds. A combining mark is shown
+// as itself after a letter shown as itself, which it draws on, and by its code point with nothing to
+// draw on: at the start, or after an escape or a code point.
 std::string shownInMessage(const std::string& text);
 
 // A word as a message quotes it: shown, in at most 40 letters between double quotes. A longer word is

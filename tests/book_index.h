@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "corvane.h"
@@ -17,6 +18,17 @@ void forEachIndexedRow(const TallyBook& book, Visit visit) {
     const int row = code % tableRows;
     if (table.count[row] != 0 && table.name[row][0] != '\0') visit(code, table.name[row]);
   }
+}
+
+// The code of the row that the index finds by `name`, or -1, as BookIndex lays out the slots: the probe
+// from the name's home slot to the first free slot.
+inline int findNamedRow(const TallyBook& book, const char* name) {
+  for (int slot = indexHomeSlot(name); book.index.nameSlot[slot] != 0; slot = (slot + 1) % nameIndexSlots) {
+    const int code = book.index.nameSlot[slot] - 1;
+    const TallyTable& table = code < tableRows ? book.current : book.departed;
+    if (std::strcmp(table.name[code % tableRows], name) == 0) return code;
+  }
+  return -1;
 }
 
 // Makes the index anew from the rows, as the intake would keep it for them. A book holds each non-empty

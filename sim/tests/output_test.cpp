@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
+#include <sstream>
+#include <string>
 #include <utility>
+
+#include "host.h"
 
 namespace {
 
@@ -310,19 +316,50 @@ TEST(HumanOutput, ADialogRowsTrailingTabIsNotDrawn) {
             "└─────┘\n");
 }
 
-TEST(HumanOutput, EachDialogStyleByItsName) {
-  const std::pair<int, const char*> styles[] = {
-      {0, "message box"},   {1, "input"},          {2, "list"},
-      {3, "password"},      {4, "table list"},     {5, "table list with headers"},
-      {6, "unknown style"}, {-1, "unknown style"},
-  };
-  for (const auto& [style, name] : styles) {
-    HostEvent shown = dialog("", "x", "", "");
-    shown.dialogStyle = style;
-    const std::string rendered = sim::renderEvent(shown, plain);
-    EXPECT_EQ(rendered.substr(0, rendered.find('\n')), std::string("[01:01.250] dialog 729, ") + name)
-        << style;
+// The host's dialog styles as its scripting API names them, DIALOG_STYLE_* by number.
+struct HostConstant {
+  const char* name;
+  int value;
+};
+const HostConstant hostDialogStyles[] = {
+    {"DIALOG_STYLE_MSGBOX", 0},   {"DIALOG_STYLE_INPUT", 1},   {"DIALOG_STYLE_LIST", 2},
+    {"DIALOG_STYLE_PASSWORD", 3}, {"DIALOG_STYLE_TABLIST", 4}, {"DIALOG_STYLE_TABLIST_HEADERS", 5},
+};
+
+// A constant's name as a person reads it: its words after DIALOG_STYLE_, in lower case, with the API's
+// short words spelt out. "DIALOG_STYLE_TABLIST_HEADERS" is "table list with headers".
+std::string readAloud(const std::string& constant) {
+  const std::pair<std::string, std::string> spelledOut[] = {
+      {"MSGBOX", "message box"}, {"TABLIST", "table list"}, {"HEADERS", "with headers"}};
+  const std::string prefix = "DIALOG_STYLE_";
+  std::istringstream words(constant.substr(prefix.size()));
+  std::string read;
+  for (std::string word; std::getline(words, word, '_');) {
+    for (const auto& [shortWord, spelled] : spelledOut)
+      if (word == shortWord) word = spelled;
+    for (char& c : word) c = char(std::tolower(static_cast<unsigned char>(c)));
+    read += (read.empty() ? "" : " ") + word;
   }
+  return read;
+}
+
+// What the line before a dialog's box says of its style.
+std::string styleShown(int style) {
+  HostEvent shown = dialog("", "x", "", "");
+  shown.dialogStyle = style;
+  const std::string rendered = sim::renderEvent(shown, plain);
+  const std::string before = "[01:01.250] dialog 729, ";
+  const std::string line = rendered.substr(0, rendered.find('\n'));
+  return line.compare(0, before.size(), before) == 0 ? line.substr(before.size()) : "(no style) " + line;
+}
+
+TEST(HumanOutput, EachDialogStyleByItsName) {
+  for (const auto& [constant, style] : hostDialogStyles)
+    EXPECT_EQ(styleShown(style), readAloud(constant)) << constant;
+  // The plug-in's boards, in the style that host.h names for them.
+  EXPECT_EQ(styleShown(dialogStyleList), "list");
+  // Numbers the host has no style for.
+  for (int style : {-1, 6, INT32_MIN, INT32_MAX}) EXPECT_EQ(styleShown(style), "unknown style") << style;
 }
 
 }  // namespace

@@ -147,17 +147,6 @@ const BadScript badScripts[] = {
     {"zero_width_space_in_number", "wait 1\xE2\x80\x8B", "s.session:1: MS must be a number from 0 to 4294967295, not \"1<U+200B>\""},
     {"zero_width_space_in_name", "player 3 Bo\xE2\x80\x8B" "b", "s.session:1: NAME has a letter that Windows-1251 lacks: U+200B"},
     {"word_joiner_in_text", "type gg\xE2\x81\xA0wp", "s.session:1: TEXT has a letter that Windows-1251 lacks: U+2060"},
-    // A long word is cut to 40 letters between the quotes, with its size; an escape is never cut.
-    {"long_word_of_40_letters_whole", "abcdefghijklmnopqrstuvwxyz0123456789ABCD",
-     "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""},
-    {"long_word_cut_after_39_letters", "abcdefghijklmnopqrstuvwxyz0123456789ABCDE",
-     "s.session:1: unknown action \"abcdefghijklmnopqrstuvwxyz0123456789ABC…\" (41 bytes)"},
-    {"escapes_never_cut", "\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B",
-     "s.session:1: unknown action \"\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B…\" (12 bytes)"},
-    // The bad bytes of a long word are shown with the letters around them.
-    {"bad_bytes_shown_among_their_letters", "player 3 abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "s.session:1: NAME is not valid UTF-8: "
-     "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
     // A carriage return anywhere else in a line, typed text and comments too.
     {"carriage_return_inside_typed_text", "type hello\rtype /Mykills\r\n",
      "s.session:1: the line holds a carriage return (\\x0D) before its end"},
@@ -166,19 +155,6 @@ const BadScript badScripts[] = {
     {"carriage_returns_alone_for_line_ends", "player 0 A\rstart\r",
      "s.session:1: the line holds a carriage return (\\x0D) before its end, and no line feed ends the line: "
      "lines end in a line feed, not in a carriage return alone"},
-    // The cut keeps the start while the bad byte is at most 24 letters in, so 16 follow it; past
-    // that, 16 letters stand before it. Letters are counted, not bytes, and never split.
-    {"bad_byte_24_letters_in_keeps_the_start", "player 3 abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-     "s.session:1: NAME is not valid UTF-8: \"abcdefghijklmnopqrstuvwx\\xFFABCDEFGHIJK…\" (61 bytes)"},
-    {"bad_byte_25_letters_in_cuts_the_start", "player 3 abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-     "s.session:1: NAME is not valid UTF-8: \"…jklmnopqrstuvwxy\\xFFABCDEFGHIJKLMNOPQR…\" (62 bytes)"},
-    {"cyrillic_letters_counted_not_bytes", "player 3 жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж",
-     "s.session:1: NAME is not valid UTF-8: \"жжжжжжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжж\""},
-    {"cyrillic_letters_cut_whole", "player 3 жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж",
-     "s.session:1: NAME is not valid UTF-8: \"…жжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжжжж…\" (121 bytes)"},
-    // An escape before the bad byte is dropped whole from the start, never cut.
-    {"escape_before_the_bad_byte_dropped_whole", "player 3 abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-     "s.session:1: NAME is not valid UTF-8: \"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
 
 
     // Words past each action's last, and the first numbers past each range.

@@ -10,6 +10,10 @@
 
 #include "printable.h"
 
+#if defined(CORVANE_TESTS_WITH_ICU)
+#include <unicode/uchar.h>
+#endif
+
 namespace {
 
 // A sequence the standard allows, at the edges of each length and of the ranges it leaves out. Each
@@ -169,18 +173,55 @@ TEST(Windows1251, EveryByteIsItsLetterBothWays) {
   EXPECT_EQ(missing, U'\uFFFD');
 }
 
-// The characters a message names by code point, range by range: both ends of each, and nothing just
-// past them.
-struct InvisibleRange {
-  char32_t first, last;
+// A word as a message quotes it: whole up to 40 letters, else cut about byte `focus`, the one the
+// message is about, with an ellipsis where it goes on and its size.
+struct Quoted {
+  const char* name;
+  std::string word;
+  std::size_t focus;
+  const char* quoted;
 };
 
-// How GoogleTest prints a range, in its messages and in the list of tests.
-void PrintTo(const InvisibleRange& range, std::ostream* out) {
-  *out << sim::codePointName(range.first) << " to " << sim::codePointName(range.last);
+void PrintTo(const Quoted& row, std::ostream* out) { *out << printableBytes(row.word); }
+
+class QuotedWord : public testing::TestWithParam<Quoted> {};
+
+TEST_P(QuotedWord, IsCutAboutItsFocusToAShortLine) {
+  EXPECT_EQ(sim::quotedInMessage(GetParam().word, GetParam().focus), GetParam().quoted);
 }
 
-class InvisibleCharacters : public testing::TestWithParam<InvisibleRange> {};
+// clang-format off
+const Quoted quotedWords[] = {
+    // A long word is cut to 40 letters between the quotes, with its size; an escape is never cut.
+    {"long_word_of_40_letters_whole", "abcdefghijklmnopqrstuvwxyz0123456789ABCD", 0,
+     "\"abcdefghijklmnopqrstuvwxyz0123456789ABCD\""},
+    {"long_word_cut_after_39_letters", "abcdefghijklmnopqrstuvwxyz0123456789ABCDE", 0,
+     "\"abcdefghijklmnopqrstuvwxyz0123456789ABC…\" (41 bytes)"},
+    {"escapes_never_cut", "\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B\x1B", 0,
+     "\"\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B\\x1B…\" (12 bytes)"},
+    // The bad bytes of a long word are shown with the letters around them.
+    {"bad_bytes_shown_among_their_letters", "abcdefghijklmnopqrstuvwxyz0123456789\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 36,
+     "\"…uvwxyz0123456789\\xFFABCDEFGHIJKLMNOPQR…\" (63 bytes)"},
+    // The cut keeps the start while the focus is at most 24 letters in, so 16 follow it; past that,
+    // 16 letters stand before it. Letters are counted, not bytes, and never split.
+    {"bad_byte_24_letters_in_keeps_the_start", "abcdefghijklmnopqrstuvwx\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 24,
+     "\"abcdefghijklmnopqrstuvwx\\xFFABCDEFGHIJK…\" (61 bytes)"},
+    {"bad_byte_25_letters_in_cuts_the_start", "abcdefghijklmnopqrstuvwxy\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", 25,
+     "\"…jklmnopqrstuvwxy\\xFFABCDEFGHIJKLMNOPQR…\" (62 bytes)"},
+    {"cyrillic_letters_counted_not_bytes", "жжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжж", 40,
+     "\"жжжжжжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжж\""},
+    {"cyrillic_letters_cut_whole", "жжжжжжжжжжжжжжжжжжжжжжжжжжжжжж\xFFжжжжжжжжжжжжжжжжжжжжжжжжжжжжжж", 60,
+     "\"…жжжжжжжжжжжжжжжж\\xFFжжжжжжжжжжжжжжжжжж…\" (121 bytes)"},
+    // An escape before the focus is dropped whole from the start, never cut.
+    {"escape_before_the_bad_byte_dropped_whole", "abcdefghijklmnopqrstuvwxyz\x1B" "0123456789abc\xFF" "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40,
+     "\"…0123456789abc\\xFFABCDEFGHIJKLMNOPQRSTU…\" (67 bytes)"},
+    // A mark whose letter the cut leaves out has nothing to draw on but the ellipsis.
+    {"mark_cut_from_its_letter", "abcdefghije\u0301" "ABCDEFGHIJKLMNO\xFF" "0123456789012345678901234567890123456789", 28,
+     "\"…<U+0301>ABCDEFGHIJKLMNO\\xFF01234567890…\" (69 bytes)"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cuts, QuotedWord, testing::ValuesIn(quotedWords), rowName<Quoted>);
 
 std::string utf8Of(char32_t codePoint) {
   std::string utf8;
@@ -190,34 +231,206 @@ std::string utf8Of(char32_t codePoint) {
 
 std::string codePointTag(char32_t codePoint) { return "<" + sim::codePointName(codePoint) + ">"; }
 
-TEST_P(InvisibleCharacters, AreShownByCodePointFromTheFirstToTheLastAndNoFurther) {
-  const InvisibleRange range = GetParam();
-  EXPECT_EQ(sim::shownInMessage(utf8Of(range.first)), codePointTag(range.first));
-  EXPECT_EQ(sim::shownInMessage(utf8Of(range.last)), codePointTag(range.last));
-  // Shown as itself, or as \xNN when it is a control character.
-  for (const char32_t outside : {range.first - 1, range.last + 1})
-    EXPECT_EQ(sim::shownInMessage(utf8Of(outside)).find("<U+"), std::string::npos) << codePointTag(outside);
-}
-
-const InvisibleRange invisibleRanges[] = {
-    {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x0600, 0x0605},   {0x061C, 0x061C},
-    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x115F, 0x1160},
-    {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},   {0x2028, 0x202F},
-    {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},   {0xFE00, 0xFE0F},
-    {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
-    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-    {0xE0100, 0xE01EF},
+// Characters by their names in Unicode's own data, and whether a reader sees them: those that draw
+// nothing or look like a blank are named by code point, the rest are shown as themselves. Chosen
+// beside each other where one is seen and the next is not.
+struct NamedCharacter {
+  char32_t codePoint;
+  const char* name;
+  bool invisible;
 };
 
-std::string rangeName(const testing::TestParamInfo<InvisibleRange>& info) {
-  char name[32];
-  if (info.param.first == info.param.last)
-    std::snprintf(name, sizeof name, "U%04X", unsigned(info.param.first));
-  else
-    std::snprintf(name, sizeof name, "U%04X_to_U%04X", unsigned(info.param.first), unsigned(info.param.last));
+void PrintTo(const NamedCharacter& row, std::ostream* out) {
+  *out << sim::codePointName(row.codePoint) << " " << row.name;
+}
+
+class CharacterInAMessage : public testing::TestWithParam<NamedCharacter> {};
+
+TEST_P(CharacterInAMessage, IsNamedByCodePointWhenItCannotBeSeen) {
+  const NamedCharacter& row = GetParam();
+  EXPECT_EQ(sim::shownInMessage("x" + utf8Of(row.codePoint)),
+            "x" + (row.invisible ? codePointTag(row.codePoint) : utf8Of(row.codePoint)));
+}
+
+// clang-format off
+const NamedCharacter namedCharacters[] = {
+    {0x0020, "SPACE", false},
+    {0x00A0, "NO-BREAK SPACE", true},
+    {0x00AC, "NOT SIGN", false},
+    {0x00AD, "SOFT HYPHEN", true},
+    {0x00AE, "REGISTERED SIGN", false},
+    {0x034F, "COMBINING GRAPHEME JOINER", true},
+    {0x0416, "CYRILLIC CAPITAL LETTER ZHE", false},
+    {0x061C, "ARABIC LETTER MARK", true},
+    {0x115F, "HANGUL CHOSEONG FILLER", true},
+    {0x1680, "OGHAM SPACE MARK", true},
+    {0x180E, "MONGOLIAN VOWEL SEPARATOR", true},
+    {0x2000, "EN QUAD", true},
+    {0x2007, "FIGURE SPACE", true},
+    {0x200A, "HAIR SPACE", true},
+    {0x200B, "ZERO WIDTH SPACE", true},
+    {0x200D, "ZERO WIDTH JOINER", true},
+    {0x2010, "HYPHEN", false},
+    {0x2027, "HYPHENATION POINT", false},
+    {0x2028, "LINE SEPARATOR", true},
+    {0x2029, "PARAGRAPH SEPARATOR", true},
+    {0x202E, "RIGHT-TO-LEFT OVERRIDE", true},
+    {0x202F, "NARROW NO-BREAK SPACE", true},
+    {0x2030, "PER MILLE SIGN", false},
+    {0x205E, "VERTICAL FOUR DOTS", false},
+    {0x205F, "MEDIUM MATHEMATICAL SPACE", true},
+    {0x2060, "WORD JOINER", true},
+    {0x2066, "LEFT-TO-RIGHT ISOLATE", true},
+    {0x2070, "SUPERSCRIPT ZERO", false},
+    {0x2800, "BRAILLE PATTERN BLANK", true},
+    {0x2801, "BRAILLE PATTERN DOTS-1", false},
+    {0x3000, "IDEOGRAPHIC SPACE", true},
+    {0x3001, "IDEOGRAPHIC COMMA", false},
+    {0x3164, "HANGUL FILLER", true},
+    {0xFE0F, "VARIATION SELECTOR-16", true},
+    {0xFEFF, "ZERO WIDTH NO-BREAK SPACE", true},
+    {0xFFA0, "HALFWIDTH HANGUL FILLER", true},
+    {0xFFF9, "INTERLINEAR ANNOTATION ANCHOR", true},
+    {0xFFFC, "OBJECT REPLACEMENT CHARACTER", false},
+    {0xFFFD, "REPLACEMENT CHARACTER", false},
+    {0x110BD, "KAITHI NUMBER SIGN", true},
+    {0x13430, "EGYPTIAN HIEROGLYPH VERTICAL JOINER", true},
+    {0x1BCA0, "SHORTHAND FORMAT LETTER OVERLAP", true},
+    {0x1D173, "MUSICAL SYMBOL BEGIN BEAM", true},
+    {0x1F600, "GRINNING FACE", false},
+    {0xE0001, "LANGUAGE TAG", true},
+    {0xE0041, "TAG LATIN CAPITAL LETTER A", true},
+    {0xE0100, "VARIATION SELECTOR-17", true},
+    {0xE01EF, "VARIATION SELECTOR-256", true},
+};
+// clang-format on
+
+// "U200B_ZERO_WIDTH_SPACE": GoogleTest takes letters, digits and underscores.
+std::string characterName(const testing::TestParamInfo<NamedCharacter>& info) {
+  std::string name = sim::codePointName(info.param.codePoint).erase(1, 1) + "_" + info.param.name;
+  for (char& c : name)
+    if (c == ' ' || c == '-') c = '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, InvisibleCharacters, testing::ValuesIn(invisibleRanges), rangeName);
+INSTANTIATE_TEST_SUITE_P(Unicode, CharacterInAMessage, testing::ValuesIn(namedCharacters), characterName);
+
+// A combining mark draws onto the character before it: shown as itself after a letter of the text
+// shown as itself, and by its code point where it has nothing to draw on but the message's own
+// letters. The marks by their names in Unicode's data.
+struct Shown {
+  const char* name;
+  const char* text;
+  const char* shown;
+};
+
+void PrintTo(const Shown& row, std::ostream* out) { *out << printableBytes(row.text); }
+
+class CombiningMark : public testing::TestWithParam<Shown> {};
+
+TEST_P(CombiningMark, IsShownAsItselfOnlyWithALetterToDrawOn) {
+  EXPECT_EQ(printableBytes(sim::shownInMessage(GetParam().text)), printableBytes(GetParam().shown));
+}
+
+// clang-format off
+const Shown combiningMarks[] = {
+    // U+0301 COMBINING ACUTE ACCENT, U+0323 COMBINING DOT BELOW
+    {"alone", "\u0301", "<U+0301>"},
+    {"after_its_letter", "e\u0301", "e\u0301"},
+    {"two_on_one_letter", "e\u0301\u0323", "e\u0301\u0323"},
+    {"on_a_cyrillic_letter", "\u0438\u0306", "\u0438\u0306"},  // и with a breve, as й decomposes
+    {"before_its_letter", "\u0301e", "<U+0301>e"},
+    {"on_a_blank_of_the_text", "a \u0301", "a \u0301"},
+    {"after_an_escape", "\x1B\u0301", "\\x1B<U+0301>"},
+    {"after_a_byte_not_utf8", "\xFF\u0301", "\\xFF<U+0301>"},
+    {"after_an_invisible_character", "\u200B\u0301", "<U+200B><U+0301>"},
+    {"after_a_mark_alone", "\u0301\u0323", "<U+0301><U+0323>"},
+    // U+20DD COMBINING ENCLOSING CIRCLE, U+0903 DEVANAGARI SIGN VISARGA
+    {"enclosing_mark_alone", "\u20DD", "<U+20DD>"},
+    {"enclosing_mark_on_a_letter", "A\u20DD", "A\u20DD"},
+    {"spacing_mark_alone", "\u0903", "<U+0903>"},
+    // U+00B4 ACUTE ACCENT and U+02CA MODIFIER LETTER ACUTE ACCENT draw on their own.
+    {"spacing_accents_are_no_marks", "\u00B4\u02CA", "\u00B4\u02CA"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Shown, CombiningMark, testing::ValuesIn(combiningMarks), rowName<Shown>);
+
+#if defined(CORVANE_TESTS_WITH_ICU)
+
+// Every code point against Unicode's own data, as ICU carries it. The tables are Unicode 15's; a
+// character that a later Unicode assigned is left to the table of that version.
+bool knownToUnicode15(UChar32 c) {
+  UVersionInfo age;
+  u_charAge(c, age);
+  return age[0] < 15 || (age[0] == 15 && age[1] == 0);
+}
+
+// Where `code` and `unicode` disagree, as ranges, the first few: "U+2007 to U+2007: Unicode's, not the
+// code's".
+template <typename Code, typename Unicode>
+std::string disagreements(Code code, Unicode unicode) {
+  std::string said;
+  int ranges = 0;
+  UChar32 first = -1;
+  bool unicodeSays = false;
+  for (UChar32 c = 0; c <= 0x110000 && ranges < 10; ++c) {
+    const bool differs =
+        c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF) && knownToUnicode15(c) && code(char32_t(c)) != unicode(c);
+    if (differs && first >= 0 && unicode(c) == unicodeSays) continue;
+    if (first >= 0) {
+      said += sim::codePointName(first) + " to " + sim::codePointName(c - 1) +
+              (unicodeSays ? ": Unicode's, not the code's\n" : ": the code's, not Unicode's\n");
+      ++ranges;
+      first = -1;
+    }
+    if (differs) {
+      first = c;
+      unicodeSays = unicode(c);
+    }
+  }
+  return said;
+}
+
+// The characters a reader cannot see or cannot tell from a blank: the format characters, every space
+// but the plain one, the line and paragraph separators, every default-ignorable code point (those
+// kept for later too), and the braille blank, a symbol by its category that draws an empty cell.
+bool invisibleByUnicode(UChar32 c) {
+  if (c == U' ') return false;
+  if (c == 0x2800) return true;
+  switch (u_charType(c)) {
+    case U_FORMAT_CHAR:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return true;
+    default:
+      return u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+  }
+}
+
+class UnicodeData : public testing::Test {
+ protected:
+  void SetUp() override {
+    UVersionInfo version;
+    u_getUnicodeVersion(version);
+    if (version[0] < 15) GTEST_SKIP() << "ICU's Unicode is older than the tables' 15";
+  }
+};
+
+TEST_F(UnicodeData, InvisibleCharactersAreUnicodesFormatCharactersSpacesAndIgnorables) {
+  EXPECT_EQ(disagreements(sim::isInvisibleCharacter, invisibleByUnicode), "");
+}
+
+TEST_F(UnicodeData, CombiningMarksAreUnicodesCategoryM) {
+  auto combiningByUnicode = [](UChar32 c) {
+    const int8_t category = u_charType(c);
+    return category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+           category == U_COMBINING_SPACING_MARK;
+  };
+  EXPECT_EQ(disagreements(sim::isCombiningMark, combiningByUnicode), "");
+}
+
+#endif
 
 }  // namespace
