@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "demo.h"
-#include "files.h"
+#include "platform.h"
 #include "text.h"
 
 namespace sim {

@@ -11,6 +11,7 @@
 #include "line_splitter.h"
 #include "live_source.h"
 #include "output.h"
+#include "platform.h"
 #include "play.h"
 #include "simhost.h"
 
@@ -58,11 +59,7 @@ class PlainLines : public LiveSource {
       const char byte = char(c);
       lines.take(&byte, 1);
     } while (!lines.hasLine());
-#if defined(_WIN32)
-    // Standard input is read in binary, so at the console Ctrl-Z comes as a byte: alone on its line it
-    // is the console's end of input.
-    if (lines.line().text == "\x1A" && isTerminal(stdin)) return endOfInput();
-#endif
+    if (endsInputAtTheConsole(lines.line().text)) return endOfInput();
     return true;
   }
 
@@ -120,22 +117,17 @@ std::string livePrompt() { return clockStamp(simhost::clockNow()) + "> "; }
 
 LiveEnd playLive(const LivePlay& live) {
   std::FILE* const prompt = promptStream();
-#if defined(_WIN32)
-  const char* const howToEndAtTheTerminal = "Ctrl-Z and Enter end the session.\n";
-#else
-  const char* const howToEndAtTheTerminal = "Ctrl-D ends the session.\n";
-#endif
 #if defined(CORVANE_LINE_EDITOR)
   if (prompt != nullptr) {
     const std::unique_ptr<LiveSource> editor = openLineEditor(prompt);
-    return playLines(
-        *editor, Reading::person, live,
-        actionsHelp() + "Tab completes an action, and a command after \"type /\". " + howToEndAtTheTerminal);
+    return playLines(*editor, Reading::person, live,
+                     actionsHelp() + "Tab completes an action, and a command after \"type /\". " +
+                         howToEndAtTheTerminal());
   }
 #endif
   PlainLines lines(prompt);
   const char* const howToEnd =
-      prompt != nullptr ? howToEndAtTheTerminal : "The end of the input ends the session.\n";
+      prompt != nullptr ? howToEndAtTheTerminal() : "The end of the input ends the session.\n";
   // Fed by a program, a line that never ends (/dev/zero, a runaway program) stops the reading; a
   // person at a console is told, and goes on with the next line.
   return playLines(lines, prompt != nullptr ? Reading::person : Reading::program, live,
