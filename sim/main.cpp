@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "input.h"
-#include "interactive.h"
+#include "live_play.h"
 #include "output.h"
 #include "platform.h"
 #include "play.h"
@@ -110,8 +110,9 @@ struct LiveOutcome {
   int writeError;
 };
 
-// Live play: each line's output is out before the next line is read, whoever reads it.
-LiveOutcome playLive(const sim::OutputOptions& options) {
+// Live play with its records on standard output: each line's output is out before the next line is
+// read, whoever reads it.
+LiveOutcome playLiveToStandardOutput(const sim::OutputOptions& options) {
   sim::RecordStream records(options, stdout);
   sim::LivePlay live;
   // With JSON each line ends with its answer, whose flush sends what the line caused too.
@@ -177,7 +178,7 @@ int run(const std::vector<std::string>& words) {
     return exitNoPlugin;
   }
   if (commandLine.interactive) {
-    const LiveOutcome end = playLive(options);
+    const LiveOutcome end = playLiveToStandardOutput(options);
     simhost::unloadPlugin();
     return end.writeError != 0 ? writeFailed(end.writeError) : end.status;
   }

@@ -1,4 +1,4 @@
-#include "interactive.h"
+#include "live_play.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,13 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "completion.h"
 #include "line_splitter.h"
 #include "live_source.h"
 #include "output.h"
 #include "platform.h"
 #include "play.h"
+#include "protocol.h"
 #include "simhost.h"
 
 #if defined(CORVANE_LINE_EDITOR)
@@ -24,6 +25,29 @@ namespace sim {
 namespace {
 
 const char* const sourceName = "<stdin>";
+
+// What `help` prints: the usage of every action, and the commands `type` can run, as the plug-in
+// registers them.
+std::string actionsHelp() {
+  std::string typedCommands = "the commands:";
+  for (const char* name : chatCommandNames) typedCommands += std::string(" /") + name;
+  constexpr std::size_t width = 80;  // a terminal's usual width
+  const std::string indent = "  ", gap = "   ";
+  std::string help = "Actions, one a line, as in a session script:\n", line;
+  for (const ActionWord& action : actionWords) {
+    std::string usage = action.usage;
+    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
+    if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
+      help += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? indent : gap) + usage;
+  }
+  return help + line + "\n";
+}
+
+// Whether a line asks for the help: the word alone, blanks and a comment aside, as a script's words are.
+bool asksForHelp(const std::string& line) { return lineWords(line) == std::vector<std::string>{helpWord}; }
 
 // The prompt and the editing go to the terminal, so that standard output sent to a program holds its
 // records alone. No terminal to read from, no prompt: a program is driving.
@@ -94,7 +118,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
       continue;
     }
     // Live play's own word, which a script does not know.
-    if (holdsOnlyWord(line.text, helpWord)) {
+    if (asksForHelp(line.text)) {
       if (!live.note(help)) return LiveEnd::outputFailed;
     } else if (!reader.readLine(line.text, line.number, action, error)) {
       if (!refused(line.number, error)) return LiveEnd::outputFailed;
