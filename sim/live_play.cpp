@@ -107,7 +107,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
   };
   // A refused line is said on standard error, then answered.
   auto refused = [&answered](int line, const std::string& lineError) {
-    std::fputs((lineError + "\n").c_str(), stderr);
+    sayOnStandardError(lineError + "\n");
     return answered(line, lineError);
   };
   while (source.readLine(lines, readError)) {
@@ -129,7 +129,8 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
     if (!answered(line.number, "")) return LiveEnd::outputFailed;
   }
   if (readError != 0) {
-    std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(readError));
+    sayOnStandardError(std::string("corvane-sim: cannot read standard input: ") + std::strerror(readError) +
+                       "\n");
     return LiveEnd::inputFailed;
   }
   return LiveEnd::inputEnded;

@@ -56,8 +56,8 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
     const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!option) {
       if (line.sessionPath) {
-        std::fprintf(stderr, "corvane-sim: one session at a time, not also %s\n",
-                     sim::quotedInMessage(argument).c_str());
+        sim::sayOnStandardError("corvane-sim: one session at a time, not also " +
+                                sim::quotedInMessage(argument) + "\n");
         return false;
       }
       line.sessionPath = argument;
@@ -72,14 +72,14 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
     } else {
-      std::fprintf(stderr, "corvane-sim: unknown option %s\n", sim::quotedInMessage(argument).c_str());
+      sim::sayOnStandardError("corvane-sim: unknown option " + sim::quotedInMessage(argument) + "\n");
       return false;
     }
   }
   // Live play reads standard input, which "-" names too.
   if (line.interactive && line.sessionPath && *line.sessionPath != "-") {
-    std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also %s\n",
-                 sim::quotedInMessage(*line.sessionPath).c_str());
+    sim::sayOnStandardError("corvane-sim: --interactive reads standard input, not also " +
+                            sim::quotedInMessage(*line.sessionPath) + "\n");
     return false;
   }
   return true;
@@ -101,7 +101,8 @@ bool putFlushed(const std::string& text, std::FILE* stream) {
 // gone.
 int writeFailed(int error) {
   if (error == EPIPE) return exitReaderGone;
-  std::fprintf(stderr, "corvane-sim: cannot write standard output: %s\n", std::strerror(error));
+  sim::sayOnStandardError(std::string("corvane-sim: cannot write standard output: ") + std::strerror(error) +
+                          "\n");
   return exitCannotWrite;
 }
 
@@ -145,7 +146,7 @@ int run(const std::vector<std::string>& words) {
   bufferStandardOutput();
   CommandLine commandLine;
   if (!readCommandLine(words, commandLine)) {
-    std::fputs(seeHelp, stderr);
+    sim::sayOnStandardError(seeHelp);
     return exitBadInput;
   }
   if (commandLine.help) {
@@ -161,8 +162,7 @@ int run(const std::vector<std::string>& words) {
   if (!commandLine.interactive) {
     const sim::SessionRead read = sim::readSession(commandLine.sessionPath, session, error);
     if (read != sim::SessionRead::read) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      if (read == sim::SessionRead::notAFile) std::fputs(seeHelp, stderr);
+      sim::sayOnStandardError(error + "\n" + (read == sim::SessionRead::notAFile ? seeHelp : ""));
       return exitBadInput;
     }
   }
@@ -173,8 +173,8 @@ int run(const std::vector<std::string>& words) {
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
   if (!simhost::loadPlugin(pluginPath, error)) {
-    std::fprintf(stderr, "corvane-sim: cannot load the plug-in %s: %s\n",
-                 sim::shownInMessage(pluginPath).c_str(), sim::shownInMessage(error).c_str());
+    sim::sayOnStandardError("corvane-sim: cannot load the plug-in " + sim::shownInMessage(pluginPath) + ": " +
+                            sim::shownInMessage(error) + "\n");
     return exitNoPlugin;
   }
   if (commandLine.interactive) {

@@ -14,6 +14,10 @@ namespace sim {
 // in a pipeline, where the system has the signal for it.
 void prepareStandardStreams();
 
+// Writes `message` on standard error whole and at once, as every message of the program is written, so
+// that it is out in its place among the output before the program goes on.
+void sayOnStandardError(const std::string& message);
+
 // Whether the stream is a terminal a person reads or types at. On Windows only the console counts: the
 // C runtime's _isatty also says yes for the NUL device.
 bool isTerminal(std::FILE* stream);

@@ -15,6 +15,9 @@ void prepareStandardStreams() {
   std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: a shell may have left it ignored
 }
 
+// Standard error holds no buffer here: a write of it is out at once.
+void sayOnStandardError(const std::string& message) { std::fputs(message.c_str(), stderr); }
+
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 int failedWriteError() { return errno != 0 ? errno : EIO; }

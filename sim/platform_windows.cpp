@@ -61,12 +61,24 @@ void useUtf8AtTheConsole(bool input, bool output) {
 }  // namespace
 
 void prepareStandardStreams() {
-  // The same bytes as elsewhere: no carriage returns added, none taken from the script.
-  _setmode(_fileno(stdout), _O_BINARY);
+  // The same bytes as elsewhere: no carriage returns added, none taken from the script, and the
+  // console shown the UTF-8 it is given.
   _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // Standard error gets a buffer of its own, which each message empties (sayOnStandardError): without
+  // one the C runtime keeps what is written to a pipe or a file until the program ends, and hands the
+  // console a byte at a time, too little of a UTF-8 letter for it to show.
+  static char errorBuffer[64 << 10];
+  std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
   // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
-  // what is shown there goes out in UTF-8.
-  useUtf8AtTheConsole(isTerminal(stdin), isTerminal(stdout));
+  // what is shown there, on either stream, goes out in UTF-8.
+  useUtf8AtTheConsole(isTerminal(stdin), isTerminal(stdout) || isTerminal(stderr));
+}
+
+void sayOnStandardError(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 bool isTerminal(std::FILE* stream) {
