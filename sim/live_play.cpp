@@ -58,8 +58,8 @@ std::FILE* promptStream() {
   return nullptr;
 }
 
-// Lines as a pipe, a file or a console gives them, a byte at a time as it comes, with the prompt
-// before each line at a console.
+// Lines as a pipe, a file or a console gives them, read as they come, with the prompt before each line
+// at a console.
 class PlainLines : public LiveSource {
  public:
   explicit PlainLines(std::FILE* prompt) : prompt(prompt) {}
@@ -70,20 +70,22 @@ class PlainLines : public LiveSource {
       std::fflush(prompt);
     }
     do {
-      const int c = std::getc(stdin);
-      if (c == EOF) {
-        if (std::ferror(stdin)) {
+      if (next == held) {
+        const std::ptrdiff_t got = readStandardInput(piece, sizeof piece);
+        if (got < 0) {
           readError = errno != 0 ? errno : EIO;
           return false;
         }
-        lines.finish();
-        if (!lines.hasLine()) return endOfInput();
-        break;
+        if (got == 0) {
+          lines.finish();
+          if (!lines.hasLine()) return endOfInput();
+          break;
+        }
+        next = 0;
+        held = std::size_t(got);
       }
-      const char byte = char(c);
-      lines.take(&byte, 1);
+      next += lines.take(piece + next, held - next);
     } while (!lines.hasLine());
-    if (endsInputAtTheConsole(lines.line().text)) return endOfInput();
     return true;
   }
 
@@ -94,6 +96,9 @@ class PlainLines : public LiveSource {
   }
 
   std::FILE* prompt;
+  // What was read and not yet taken: a pipe may hold many lines.
+  char piece[4096];
+  std::size_t next = 0, held = 0;
 };
 
 LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, const std::string& help) {

@@ -3,6 +3,7 @@
 // platform_windows.cpp; the rest of the player asks here and never the system itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -32,10 +33,12 @@ bool isFolder(const std::string& path);
 // with errno saying why, when it cannot be.
 std::FILE* openToRead(const std::string& path);
 
-// Whether `line`, a line of standard input without its end, is where a person at the console ends what
-// they type. Only the Windows console needs it: there Ctrl-Z comes as the byte it is, and alone on its
-// line it is the end. A terminal elsewhere ends the input itself, at Ctrl-D.
-bool endsInputAtTheConsole(const std::string& line);
+// Reads the next bytes of standard input, at most `size`, as the system hands them over: what a pipe
+// holds, a line as a terminal gives it. How many; 0 at the end of the input, and at every read after
+// it; -1, with errno saying why, when it cannot be read. At the Windows console, which gives Ctrl-Z as
+// the byte it is, the end is Ctrl-Z alone on its line, then Enter; a terminal elsewhere ends the input
+// itself, at Ctrl-D.
+std::ptrdiff_t readStandardInput(char* buffer, std::size_t size);
 // The keys that end what is typed at the terminal, as live play's help says them.
 const char* howToEndAtTheTerminal();
 

@@ -29,7 +29,15 @@ bool isFolder(const std::string& path) {
 
 std::FILE* openToRead(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
 
-bool endsInputAtTheConsole(const std::string&) { return false; }
+std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
+  static bool ended = false;  // a terminal would wait for another end
+  if (ended) return 0;
+  ssize_t got;
+  do got = read(STDIN_FILENO, buffer, size);
+  while (got < 0 && errno == EINTR);
+  ended = got == 0;
+  return got;
+}
 
 const char* howToEndAtTheTerminal() { return "Ctrl-D ends the session.\n"; }
 

@@ -5,8 +5,10 @@
 #include <windows.h>
 #include <winerror.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform.h"
 #include "system_names.h"
@@ -103,9 +105,24 @@ bool isFolder(const std::string& path) {
 
 std::FILE* openToRead(const std::string& path) { return _wfopen(simhost::filePath(path).c_str(), L"rb"); }
 
-bool endsInputAtTheConsole(const std::string& line) {
-  // Standard input is read in binary, so Ctrl-Z is not the C runtime's end of a file.
-  return line == "\x1A" && isTerminal(stdin);
+std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
+  constexpr std::size_t consoleReadBytes = 4096;  // as the C runtime's own reads of the console
+  static const bool console = isTerminal(stdin);
+  static bool atLineStart = true;  // of what the console has handed over
+  static bool ended = false;
+  if (ended) return 0;
+  const int got = _read(_fileno(stdin), buffer, unsigned(console ? std::min(size, consoleReadBytes) : size));
+  ended = got == 0;
+  if (got <= 0 || !console) return got;
+  // The console hands over a line at a time, with its end. Standard input is read in binary, so Ctrl-Z
+  // is not the C runtime's end of a file but a byte: alone on its line, it is the console's.
+  const std::string_view line(buffer, std::size_t(got));
+  if (atLineStart && (line == "\x1A\r\n" || line == "\x1A\n")) {
+    ended = true;
+    return 0;
+  }
+  atLineStart = line.back() == '\n';
+  return got;
 }
 
 const char* howToEndAtTheTerminal() { return "Ctrl-Z and Enter end the session.\n"; }
