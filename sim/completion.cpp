@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "live_play.h"
 #include "protocol.h"
 #include "session.h"
 
@@ -36,7 +37,10 @@ Completion completeLine(const std::string& beforeCursor) {
     if (startsWith(helpWord, typed, false)) completion.candidates.push_back(helpWord);
     return completion;
   }
-  if (beforeCursor.compare(firstWord, at - firstWord, "type") != 0) return completion;
+  // The commands are typed as the text of a chat line, which an action takes as the rest of its line.
+  const ActionWord* const action =
+      findActionWord(std::string_view(beforeCursor).substr(firstWord, at - firstWord));
+  if (action == nullptr || action->takes != Takes::restOfLine) return completion;
   while (at < beforeCursor.size() && isBlank(beforeCursor[at])) ++at;
   const std::size_t textStart = at;
   if (textStart < beforeCursor.size() && beforeCursor[textStart] != '/') return completion;

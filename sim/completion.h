@@ -1,5 +1,5 @@
-// What Tab offers in live play: the action words for a line's first word, and the player's chat
-// commands after "type /".
+// What Tab offers in live play: the action words and live play's own for a line's first word, and the
+// player's chat commands after "type /".
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,6 @@
 #include <vector>
 
 namespace sim {
-
-// The one word that live play knows and a script does not: alone on its line, it lists the actions.
-inline constexpr const char* helpWord = "help";
 
 struct Completion {
   std::size_t wordStart = 0;            // where the word being completed starts in the line

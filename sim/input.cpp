@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "demo.h"
-#include "files.h"
+#include "platform.h"
 #include "text.h"
 
 namespace sim {
@@ -29,20 +29,35 @@ std::size_t regularFileSize(std::FILE* file) {
 // be seen.
 std::string nameInMessage(const std::string& name) { return name.empty() ? "\"\"" : shownInMessage(name); }
 
-// Reads `file` into `input` until it ends or the session is refused; false with the reason in `error`.
-bool readFile(std::FILE* file, const std::string& shownName, SessionInput& input, std::string& error) {
-  input.expect(regularFileSize(file));
+// Where a session's bytes come from: the next of them into `piece`, at most `size`. How many; 0 at the
+// end, -1 with errno saying why when they cannot be read.
+using ReadPiece = std::function<std::ptrdiff_t(char* piece, std::size_t size)>;
+
+// A file's pieces as fread fills them: a short one is its end or an error, and the file is not read
+// again, so that at a terminal one Ctrl-D ends the session.
+ReadPiece piecesOf(std::FILE* file) {
+  return [file, ended = false](char* piece, std::size_t size) mutable -> std::ptrdiff_t {
+    if (ended) return std::ferror(file) ? -1 : 0;
+    const std::size_t got = std::fread(piece, 1, size, file);
+    ended = got < size;
+    return got == 0 && std::ferror(file) ? -1 : std::ptrdiff_t(got);
+  };
+}
+
+// Reads the pieces into `input` until they end or the session is refused, with room made at once for
+// the `expected` bytes; false with the reason in `error`.
+bool readInto(SessionInput& input, const ReadPiece& read, std::size_t expected, const std::string& shownName,
+              std::string& error) {
+  input.expect(expected);
   char piece[readPiece];
-  std::size_t got;
-  while ((got = std::fread(piece, 1, sizeof piece, file)) > 0) {
-    if (!input.take(piece, got)) {
+  std::ptrdiff_t got;
+  while ((got = read(piece, sizeof piece)) > 0) {
+    if (!input.take(piece, std::size_t(got))) {
       error = input.error();
       return false;
     }
-    // A short piece is the end or an error: at a terminal, one Ctrl-D must end the session.
-    if (got < sizeof piece) break;
   }
-  if (std::ferror(file)) {
+  if (got < 0) {
     error = "corvane-sim: cannot read " + nameInMessage(shownName) + ": " + std::strerror(errno);
     return false;
   }
@@ -160,8 +175,10 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
   }
 
   if (*path == "-") {
+    // Read as it comes, so that at the console the console's own end of input ends it.
     SessionInput input("<stdin>");
-    return kept(readFile(stdin, "standard input", input, error), input, session);
+    const bool read = readInto(input, readStandardInput, regularFileSize(stdin), "standard input", error);
+    return kept(read, input, session);
   }
 
   // A directory opens on some systems and not on others; on none does it hold a session. When this
@@ -176,7 +193,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
     return SessionRead::notAFile;
   }
   SessionInput input(*path);
-  const bool read = readFile(file, *path, input, error);
+  const bool read = readInto(input, piecesOf(file), regularFileSize(file), *path, error);
   std::fclose(file);
   return kept(read, input, session);
 }

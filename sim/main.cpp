@@ -1,7 +1,6 @@
 // corvane-sim: plays a session script through the plug-in, loaded into the simulated host the way the
 // game's loader loads it, and shows what the player would see.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,19 +9,12 @@
 #include <vector>
 
 #include "input.h"
-#include "interactive.h"
+#include "live_play.h"
 #include "output.h"
+#include "platform.h"
 #include "play.h"
 #include "simhost.h"
 #include "text.h"
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-
-#include "system_names.h"
-#endif
 
 namespace {
 
@@ -64,8 +56,8 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
     const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
     if (!option) {
       if (line.sessionPath) {
-        std::fprintf(stderr, "corvane-sim: one session at a time, not also %s\n",
-                     sim::quotedInMessage(argument).c_str());
+        sim::sayOnStandardError("corvane-sim: one session at a time, not also " +
+                                sim::quotedInMessage(argument) + "\n");
         return false;
       }
       line.sessionPath = argument;
@@ -80,77 +72,23 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
     } else {
-      std::fprintf(stderr, "corvane-sim: unknown option %s\n", sim::quotedInMessage(argument).c_str());
+      sim::sayOnStandardError("corvane-sim: unknown option " + sim::quotedInMessage(argument) + "\n");
       return false;
     }
   }
   // Live play reads standard input, which "-" names too.
   if (line.interactive && line.sessionPath && *line.sessionPath != "-") {
-    std::fprintf(stderr, "corvane-sim: --interactive reads standard input, not also %s\n",
-                 sim::quotedInMessage(*line.sessionPath).c_str());
+    sim::sayOnStandardError("corvane-sim: --interactive reads standard input, not also " +
+                            sim::quotedInMessage(*line.sessionPath) + "\n");
     return false;
   }
   return true;
 }
 
-#if defined(_WIN32)
-// The console's code pages and its output mode are the console's, not the program's: the shell and
-// every program after this one meet what it leaves. Those it found are given back however it ends.
-// 0: left as found.
-UINT inputCodePageFound = 0;
-UINT outputCodePageFound = 0;
-HANDLE outputConsole = nullptr;  // whose mode was changed, and is given back
-DWORD outputModeFound = 0;
-
-void giveBackTheConsole() {
-  if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
-  if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
-  if (outputConsole != nullptr) SetConsoleMode(outputConsole, outputModeFound);
-}
-
-// Ctrl-C, Ctrl-Break or the console closing: the handlers after this one, in the end the system's,
-// then end the program as they would have, with the status they give.
-BOOL WINAPI giveBackTheConsoleAtTheEnd(DWORD) {
-  giveBackTheConsole();
-  return FALSE;
-}
-
-// With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
-// the program runs, and the output's escape codes obeyed; at every exit (main's return, exit()) and
-// when the console ends the program, the code pages and the mode it found are set again.
-void useUtf8AtTheConsole(bool input, bool output) {
-  if (!input && !output) return;
-  if (input) inputCodePageFound = GetConsoleCP();
-  if (output) outputCodePageFound = GetConsoleOutputCP();
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  const bool modeKnown = output && GetConsoleMode(console, &mode);
-  // Before anything is changed, so that no end comes between the change and the means to undo it.
-  std::atexit(giveBackTheConsole);
-  SetConsoleCtrlHandler(giveBackTheConsoleAtTheEnd, TRUE);
-  if (input) SetConsoleCP(CP_UTF8);
-  if (output) SetConsoleOutputCP(CP_UTF8);
-  if (modeKnown) {
-    outputModeFound = mode;
-    outputConsole = console;
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-  }
-}
-#endif
-
-void prepareStreams(bool terminal) {
+// Standard output in large writes, which each caller flushes where its reader must have what came.
+void bufferStandardOutput() {
   static char outputBuffer[64 << 10];
   std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-#if defined(_WIN32)
-  // The same bytes as elsewhere: no carriage returns added, none taken from the script.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stdin), _O_BINARY);
-  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
-  // what is shown there goes out in UTF-8.
-  useUtf8AtTheConsole(sim::isTerminal(stdin), terminal);
-#else
-  (void)terminal;
-#endif
 }
 
 // Writes `text` to `stream` and flushes it, so that it is out before the program goes on; false when
@@ -163,7 +101,8 @@ bool putFlushed(const std::string& text, std::FILE* stream) {
 // gone.
 int writeFailed(int error) {
   if (error == EPIPE) return exitReaderGone;
-  std::fprintf(stderr, "corvane-sim: cannot write standard output: %s\n", std::strerror(error));
+  sim::sayOnStandardError(std::string("corvane-sim: cannot write standard output: ") + std::strerror(error) +
+                          "\n");
   return exitCannotWrite;
 }
 
@@ -172,8 +111,9 @@ struct LiveOutcome {
   int writeError;
 };
 
-// Live play: each line's output is out before the next line is read, whoever reads it.
-LiveOutcome playLive(const sim::OutputOptions& options) {
+// Live play with its records on standard output: each line's output is out before the next line is
+// read, whoever reads it.
+LiveOutcome playLiveToStandardOutput(const sim::OutputOptions& options) {
   sim::RecordStream records(options, stdout);
   sim::LivePlay live;
   // With JSON each line ends with its answer, whose flush sends what the line caused too.
@@ -202,12 +142,11 @@ LiveOutcome playLive(const sim::OutputOptions& options) {
 
 // The program, given its command line's words in UTF-8.
 int run(const std::vector<std::string>& words) {
-#if !defined(_WIN32)
-  std::signal(SIGPIPE, SIG_DFL);  // whatever the parent left: see exitReaderGone
-#endif
+  sim::prepareStandardStreams();  // see exitReaderGone too
+  bufferStandardOutput();
   CommandLine commandLine;
   if (!readCommandLine(words, commandLine)) {
-    std::fputs(seeHelp, stderr);
+    sim::sayOnStandardError(seeHelp);
     return exitBadInput;
   }
   if (commandLine.help) {
@@ -215,7 +154,6 @@ int run(const std::vector<std::string>& words) {
   }
 
   const bool terminal = sim::isTerminal(stdout);
-  prepareStreams(terminal);
 
   // Checked whole before anything is played, and only then played; live play checks each line as it
   // comes.
@@ -224,8 +162,7 @@ int run(const std::vector<std::string>& words) {
   if (!commandLine.interactive) {
     const sim::SessionRead read = sim::readSession(commandLine.sessionPath, session, error);
     if (read != sim::SessionRead::read) {
-      std::fprintf(stderr, "%s\n", error.c_str());
-      if (read == sim::SessionRead::notAFile) std::fputs(seeHelp, stderr);
+      sim::sayOnStandardError(error + "\n" + (read == sim::SessionRead::notAFile ? seeHelp : ""));
       return exitBadInput;
     }
   }
@@ -236,12 +173,12 @@ int run(const std::vector<std::string>& words) {
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
   if (!simhost::loadPlugin(pluginPath, error)) {
-    std::fprintf(stderr, "corvane-sim: cannot load the plug-in %s: %s\n",
-                 sim::shownInMessage(pluginPath).c_str(), sim::shownInMessage(error).c_str());
+    sim::sayOnStandardError("corvane-sim: cannot load the plug-in " + sim::shownInMessage(pluginPath) + ": " +
+                            sim::shownInMessage(error) + "\n");
     return exitNoPlugin;
   }
   if (commandLine.interactive) {
-    const LiveOutcome end = playLive(options);
+    const LiveOutcome end = playLiveToStandardOutput(options);
     simhost::unloadPlugin();
     return end.writeError != 0 ? writeFailed(end.writeError) : end.status;
   }
@@ -256,6 +193,8 @@ int run(const std::vector<std::string>& words) {
 }  // namespace
 
 #if defined(_WIN32)
+#include "system_names.h"
+
 // The command line as the system holds it, in UTF-16: main's words would be in the ANSI code page, each
 // letter outside it a "?".
 int wmain(int argc, wchar_t** argv) {

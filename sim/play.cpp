@@ -1,44 +1,13 @@
 #include "play.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "host.h"
+#include "platform.h"
 #include "session.h"
 #include "simhost.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#include <windows.h>
-#include <winerror.h>
-
-#include <cstdlib>
-#else
-#include <unistd.h>
-#endif
-
 namespace sim {
-
-int failedWriteError() {
-#if defined(_WIN32)
-  // Windows says that a pipe whose reader has gone "is being closed" (Wine: "has no process at the
-  // other end"), which its C runtime passes on as EINVAL.
-  const unsigned long system = _doserrno;
-  if (errno == EINVAL &&
-      (system == ERROR_NO_DATA || system == ERROR_PIPE_NOT_CONNECTED || system == ERROR_BROKEN_PIPE))
-    return EPIPE;
-#endif
-  return errno != 0 ? errno : EIO;
-}
-
-bool isTerminal(std::FILE* stream) {
-#if defined(_WIN32)
-  DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
-#else
-  return isatty(fileno(stream)) != 0;
-#endif
-}
 
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {
   const bool noColor = noColorVariable != nullptr && noColorVariable[0] != '\0';

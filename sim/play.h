@@ -12,17 +12,9 @@
 
 namespace sim {
 
-// Whether the stream is a terminal a person reads or types at. On Windows only the console counts: the
-// C runtime's _isatty also says yes for the NUL device.
-bool isTerminal(std::FILE* stream);
-
 // Colour is for a person at a terminal that shows it: not for --json, not when NO_COLOR holds anything
 // (an empty value counts as unset), not when TERM says the terminal is dumb.
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);
-
-// The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
-// the reader of a pipe has gone, on Windows too.
-int failedWriteError();
 
 // Shows each record on `out` as the host makes it, for as long as it lives: the host keeps none of
 // them. Records come from whichever thread makes them, the greeting thread too.

@@ -13,8 +13,8 @@ constexpr int64_t maxReason = deathMessageFieldMax(deathReason);
 constexpr int64_t maxRpcId = 0x7FFFFFFF;
 constexpr int bitsPerByte = 8;
 
-// One line taken apart, its comment dropped: its words, and for `type` the text after the action
-// word without the blanks around it.
+// One line taken apart, its comment dropped: its words, and for an action that takes the rest of the
+// line the text after the action word without the blanks around it.
 struct ScriptLine {
   std::vector<std::string> words;
   std::string afterAction;
@@ -33,7 +33,8 @@ ScriptLine splitLine(const std::string& line) {
     while (at < content.size() && !isBlank(content[at])) ++at;
     split.words.push_back(content.substr(start, at - start));
     skipBlanks();
-    if (split.words.size() == 1 && split.words[0] == "type") {
+    const ActionWord* const action = split.words.size() == 1 ? findActionWord(split.words[0]) : nullptr;
+    if (action != nullptr && action->takes == Takes::restOfLine) {
       std::size_t end = content.size();
       while (end > at && isBlank(content[end - 1])) --end;
       split.afterAction = content.substr(at, end - at);
@@ -228,12 +229,6 @@ bool LineReader::readType() {
   return cp1251Text(afterAction, "TEXT", action.text);
 }
 
-std::optional<Action::Kind> kindOf(const std::string& name) {
-  for (const ActionWord& action : actionWords)
-    if (name == action.word) return action.kind;
-  return std::nullopt;
-}
-
 bool LineReader::read() {
   using Kind = Action::Kind;
   switch (action.kind) {
@@ -264,28 +259,10 @@ bool LineReader::read() {
 
 }  // namespace
 
-bool holdsOnlyWord(const std::string& line, const std::string& word) {
-  const ScriptLine split = splitLine(line);
-  return split.words.size() == 1 && split.words[0] == word;
-}
-
-std::string actionsHelp() {
-  // The plug-in's chat commands, as it registers them.
-  std::string typedCommands = "the commands:";
-  for (const char* name : chatCommandNames) typedCommands += std::string(" /") + name;
-  constexpr std::size_t width = 80;  // a terminal's usual width
-  const std::string indent = "  ", gap = "   ";
-  std::string help = "Actions, one a line, as in a session script:\n", line;
-  for (const ActionWord& action : actionWords) {
-    std::string usage = action.usage;
-    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
-    if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
-      help += line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? indent : gap) + usage;
-  }
-  return help + line + "\n";
+std::vector<std::string> lineWords(const std::string& line) {
+  ScriptLine split = splitLine(line);
+  if (!split.afterAction.empty()) split.words.push_back(std::move(split.afterAction));
+  return split.words;
 }
 
 bool ScriptReader::readLine(const std::string& line, int number, std::optional<Action>& action,
@@ -297,10 +274,10 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
   };
   const ScriptLine split = splitLine(line);
   if (split.words.empty()) return true;
-  const std::optional<Action::Kind> kind = kindOf(split.words[0]);
-  if (!kind) return fail("unknown action " + quotedInMessage(split.words[0]));
+  const ActionWord* const named = findActionWord(split.words[0]);
+  if (named == nullptr) return fail("unknown action " + quotedInMessage(split.words[0]));
 
-  Action read(*kind, number);
+  Action read(named->kind, number);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
   // A refused wait or frame line is not played, so it must not count towards the later ones.

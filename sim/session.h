@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,25 +41,30 @@ struct Action {
   int bitLength = 0;               // death, rpc
 };
 
-// The script's action words, each with the action it names and its usage, as errors and the help of
-// live play show it. In the order of Action::Kind, so that a kind finds its row at once.
+// What follows an action word on its line: words, split at blanks, or the rest of the line as one text,
+// blanks and all, up to a comment.
+enum class Takes { words, restOfLine };
+
+// The script's action words, each with the action it names, what follows it and its usage, as errors and
+// the help of live play show it. In the order of Action::Kind, so that a kind finds its row at once.
 struct ActionWord {
   const char* word;
   Action::Kind kind;
+  Takes takes;
   const char* usage;
 };
 inline constexpr ActionWord actionWords[] = {
-    {"player", Action::Kind::player, "player ID NAME [COLOR]"},
-    {"leave", Action::Kind::leave, "leave ID"},
-    {"local", Action::Kind::local, "local ID"},
-    {"game", Action::Kind::game, "game none|STATE"},
-    {"samp", Action::Kind::samp, "samp on|off"},
-    {"start", Action::Kind::start, "start"},
-    {"frame", Action::Kind::frame, "frame [N]"},
-    {"wait", Action::Kind::wait, "wait MS"},
-    {"death", Action::Kind::death, "death KILLER VICTIM [REASON]"},
-    {"rpc", Action::Kind::rpc, "rpc ID HEX [BITS]"},
-    {"type", Action::Kind::type, "type TEXT..."},
+    {"player", Action::Kind::player, Takes::words, "player ID NAME [COLOR]"},
+    {"leave", Action::Kind::leave, Takes::words, "leave ID"},
+    {"local", Action::Kind::local, Takes::words, "local ID"},
+    {"game", Action::Kind::game, Takes::words, "game none|STATE"},
+    {"samp", Action::Kind::samp, Takes::words, "samp on|off"},
+    {"start", Action::Kind::start, Takes::words, "start"},
+    {"frame", Action::Kind::frame, Takes::words, "frame [N]"},
+    {"wait", Action::Kind::wait, Takes::words, "wait MS"},
+    {"death", Action::Kind::death, Takes::words, "death KILLER VICTIM [REASON]"},
+    {"rpc", Action::Kind::rpc, Takes::words, "rpc ID HEX [BITS]"},
+    {"type", Action::Kind::type, Takes::restOfLine, "type TEXT..."},
 };
 
 constexpr bool rowPerKindInOrder() {
@@ -80,14 +86,32 @@ constexpr bool usagesStartWithTheirWords() {
 }
 static_assert(usagesStartWithTheirWords(), "a usage starts with its action word");
 
-// What `help` prints in live play: the usage of every action, and the commands `type` can run.
-std::string actionsHelp();
+// A usage shows the rest of the line taken as one text by "...", and no other.
+constexpr bool restOfLineShownInUsage() {
+  for (const ActionWord& action : actionWords) {
+    std::size_t length = 0;
+    while (action.usage[length] != '\0') ++length;
+    const bool dots = length >= 3 && action.usage[length - 1] == '.' && action.usage[length - 2] == '.' &&
+                      action.usage[length - 3] == '.';
+    if (dots != (action.takes == Takes::restOfLine)) return false;
+  }
+  return true;
+}
+static_assert(restOfLineShownInUsage(), "a usage ends in \"...\" when its action takes the rest of the line");
+
+// The row of the action `word` names, letter case and all; nullptr when it names none.
+inline const ActionWord* findActionWord(std::string_view word) {
+  for (const ActionWord& action : actionWords)
+    if (word == action.word) return &action;
+  return nullptr;
+}
 
 // What separates a script's words.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Whether a script line holds `word` and nothing else, blanks and a comment aside.
-bool holdsOnlyWord(const std::string& line, const std::string& word);
+// The words of a script line as the reader splits it, its comment and blanks dropped; after an action
+// word that takes the rest of the line, that text is one word.
+std::vector<std::string> lineWords(const std::string& line);
 
 // Turns a session's lines into actions, each line whole as the line splitter gives it. It keeps what
 // spans lines: the waits' total, which must stay within the host's 32-bit clock, and the frames' total.

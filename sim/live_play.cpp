@@ -1,4 +1,4 @@
-#include "interactive.h"
+#include "live_play.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,12 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "completion.h"
 #include "line_splitter.h"
 #include "live_source.h"
 #include "output.h"
+#include "platform.h"
 #include "play.h"
+#include "protocol.h"
 #include "simhost.h"
 
 #if defined(CORVANE_LINE_EDITOR)
@@ -24,6 +26,29 @@ namespace {
 
 const char* const sourceName = "<stdin>";
 
+// What `help` prints: the usage of every action, and the commands `type` can run, as the plug-in
+// registers them.
+std::string actionsHelp() {
+  std::string typedCommands = "the commands:";
+  for (const char* name : chatCommandNames) typedCommands += std::string(" /") + name;
+  constexpr std::size_t width = 80;  // a terminal's usual width
+  const std::string indent = "  ", gap = "   ";
+  std::string help = "Actions, one a line, as in a session script:\n", line;
+  for (const ActionWord& action : actionWords) {
+    std::string usage = action.usage;
+    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
+    if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
+      help += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? indent : gap) + usage;
+  }
+  return help + line + "\n";
+}
+
+// Whether a line asks for the help: the word alone, blanks and a comment aside, as a script's words are.
+bool asksForHelp(const std::string& line) { return lineWords(line) == std::vector<std::string>{helpWord}; }
+
 // The prompt and the editing go to the terminal, so that standard output sent to a program holds its
 // records alone. No terminal to read from, no prompt: a program is driving.
 std::FILE* promptStream() {
@@ -33,8 +58,8 @@ std::FILE* promptStream() {
   return nullptr;
 }
 
-// Lines as a pipe, a file or a console gives them, a byte at a time as it comes, with the prompt
-// before each line at a console.
+// Lines as a pipe, a file or a console gives them, read as they come, with the prompt before each line
+// at a console.
 class PlainLines : public LiveSource {
  public:
   explicit PlainLines(std::FILE* prompt) : prompt(prompt) {}
@@ -45,24 +70,22 @@ class PlainLines : public LiveSource {
       std::fflush(prompt);
     }
     do {
-      const int c = std::getc(stdin);
-      if (c == EOF) {
-        if (std::ferror(stdin)) {
+      if (next == held) {
+        const std::ptrdiff_t got = readStandardInput(piece, sizeof piece);
+        if (got < 0) {
           readError = errno != 0 ? errno : EIO;
           return false;
         }
-        lines.finish();
-        if (!lines.hasLine()) return endOfInput();
-        break;
+        if (got == 0) {
+          lines.finish();
+          if (!lines.hasLine()) return endOfInput();
+          break;
+        }
+        next = 0;
+        held = std::size_t(got);
       }
-      const char byte = char(c);
-      lines.take(&byte, 1);
+      next += lines.take(piece + next, held - next);
     } while (!lines.hasLine());
-#if defined(_WIN32)
-    // Standard input is read in binary, so at the console Ctrl-Z comes as a byte: alone on its line it
-    // is the console's end of input.
-    if (lines.line().text == "\x1A" && isTerminal(stdin)) return endOfInput();
-#endif
     return true;
   }
 
@@ -73,6 +96,9 @@ class PlainLines : public LiveSource {
   }
 
   std::FILE* prompt;
+  // What was read and not yet taken: a pipe may hold many lines.
+  char piece[4096];
+  std::size_t next = 0, held = 0;
 };
 
 LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, const std::string& help) {
@@ -86,7 +112,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
   };
   // A refused line is said on standard error, then answered.
   auto refused = [&answered](int line, const std::string& lineError) {
-    std::fputs((lineError + "\n").c_str(), stderr);
+    sayOnStandardError(lineError + "\n");
     return answered(line, lineError);
   };
   while (source.readLine(lines, readError)) {
@@ -97,7 +123,7 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
       continue;
     }
     // Live play's own word, which a script does not know.
-    if (holdsOnlyWord(line.text, helpWord)) {
+    if (asksForHelp(line.text)) {
       if (!live.note(help)) return LiveEnd::outputFailed;
     } else if (!reader.readLine(line.text, line.number, action, error)) {
       if (!refused(line.number, error)) return LiveEnd::outputFailed;
@@ -108,7 +134,8 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
     if (!answered(line.number, "")) return LiveEnd::outputFailed;
   }
   if (readError != 0) {
-    std::fprintf(stderr, "corvane-sim: cannot read standard input: %s\n", std::strerror(readError));
+    sayOnStandardError(std::string("corvane-sim: cannot read standard input: ") + std::strerror(readError) +
+                       "\n");
     return LiveEnd::inputFailed;
   }
   return LiveEnd::inputEnded;
@@ -120,22 +147,17 @@ std::string livePrompt() { return clockStamp(simhost::clockNow()) + "> "; }
 
 LiveEnd playLive(const LivePlay& live) {
   std::FILE* const prompt = promptStream();
-#if defined(_WIN32)
-  const char* const howToEndAtTheTerminal = "Ctrl-Z and Enter end the session.\n";
-#else
-  const char* const howToEndAtTheTerminal = "Ctrl-D ends the session.\n";
-#endif
 #if defined(CORVANE_LINE_EDITOR)
   if (prompt != nullptr) {
     const std::unique_ptr<LiveSource> editor = openLineEditor(prompt);
-    return playLines(
-        *editor, Reading::person, live,
-        actionsHelp() + "Tab completes an action, and a command after \"type /\". " + howToEndAtTheTerminal);
+    return playLines(*editor, Reading::person, live,
+                     actionsHelp() + "Tab completes an action, and a command after \"type /\". " +
+                         howToEndAtTheTerminal());
   }
 #endif
   PlainLines lines(prompt);
   const char* const howToEnd =
-      prompt != nullptr ? howToEndAtTheTerminal : "The end of the input ends the session.\n";
+      prompt != nullptr ? howToEndAtTheTerminal() : "The end of the input ends the session.\n";
   // Fed by a program, a line that never ends (/dev/zero, a runaway program) stops the reading; a
   // person at a console is told, and goes on with the next line.
   return playLines(lines, prompt != nullptr ? Reading::person : Reading::program, live,

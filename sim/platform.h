@@ -1,0 +1,45 @@
+// What the session player asks of the system and sets in it: the standard streams, the console and
+// files by their names. Each build compiles one of its two sources, platform_posix.cpp or
+// platform_windows.cpp; the rest of the player asks here and never the system itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+// Readies the standard streams, before a byte of them is read or written: the same bytes in and out on
+// every system, and at the console UTF-8 both ways while the program runs, the console's own settings
+// given back however it ends. A write to a reader that has gone ends the program as it ends any program
+// in a pipeline, where the system has the signal for it.
+void prepareStandardStreams();
+
+// Writes `message` on standard error whole and at once, as every message of the program is written, so
+// that it is out in its place among the output before the program goes on.
+void sayOnStandardError(const std::string& message);
+
+// Whether the stream is a terminal a person reads or types at. On Windows only the console counts: the
+// C runtime's _isatty also says yes for the NUL device.
+bool isTerminal(std::FILE* stream);
+
+// The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
+// the reader of a pipe has gone, on Windows too.
+int failedWriteError();
+
+// Whether `path` names a folder; false when it names none or when that cannot be told.
+bool isFolder(const std::string& path);
+// `path`, a UTF-8 name of any letters and any length, opened to read its bytes as they are; nullptr,
+// with errno saying why, when it cannot be.
+std::FILE* openToRead(const std::string& path);
+
+// Reads the next bytes of standard input, at most `size`, as the system hands them over: what a pipe
+// holds, a line as a terminal gives it. How many; 0 at the end of the input, and at every read after
+// it; -1, with errno saying why, when it cannot be read. At the Windows console, which gives Ctrl-Z as
+// the byte it is, the end is Ctrl-Z alone on its line, then Enter; a terminal elsewhere ends the input
+// itself, at Ctrl-D.
+std::ptrdiff_t readStandardInput(char* buffer, std::size_t size);
+// The keys that end what is typed at the terminal, as live play's help says them.
+const char* howToEndAtTheTerminal();
+
+}  // namespace sim

@@ -1,0 +1,130 @@
+// The session player's platform on Windows (platform.h): the C runtime's streams set to carry bytes as
+// they are, the console set to UTF-8 while the program runs, and names handed to the system in UTF-16.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <winerror.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform.h"
+#include "system_names.h"
+
+namespace sim {
+
+namespace {
+
+// The console's code pages and its output mode are the console's, not the program's: the shell and
+// every program after this one meet what it leaves. Those it found are given back however it ends.
+// 0: left as found.
+UINT inputCodePageFound = 0;
+UINT outputCodePageFound = 0;
+HANDLE outputConsole = nullptr;  // whose mode was changed, and is given back
+DWORD outputModeFound = 0;
+
+void giveBackTheConsole() {
+  if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
+  if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
+  if (outputConsole != nullptr) SetConsoleMode(outputConsole, outputModeFound);
+}
+
+// Ctrl-C, Ctrl-Break or the console closing: the handlers after this one, in the end the system's,
+// then end the program as they would have, with the status they give.
+BOOL WINAPI giveBackTheConsoleAtTheEnd(DWORD) {
+  giveBackTheConsole();
+  return FALSE;
+}
+
+// With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
+// the program runs, and the output's escape codes obeyed; at every exit (main's return, exit()) and
+// when the console ends the program, the code pages and the mode it found are set again.
+void useUtf8AtTheConsole(bool input, bool output) {
+  if (!input && !output) return;
+  if (input) inputCodePageFound = GetConsoleCP();
+  if (output) outputCodePageFound = GetConsoleOutputCP();
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  const bool modeKnown = output && GetConsoleMode(console, &mode);
+  // Before anything is changed, so that no end comes between the change and the means to undo it.
+  std::atexit(giveBackTheConsole);
+  SetConsoleCtrlHandler(giveBackTheConsoleAtTheEnd, TRUE);
+  if (input) SetConsoleCP(CP_UTF8);
+  if (output) SetConsoleOutputCP(CP_UTF8);
+  if (modeKnown) {
+    outputModeFound = mode;
+    outputConsole = console;
+    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
+}
+
+}  // namespace
+
+void prepareStandardStreams() {
+  // The same bytes as elsewhere: no carriage returns added, none taken from the script, and the
+  // console shown the UTF-8 it is given.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // Standard error gets a buffer of its own, which each message empties (sayOnStandardError): without
+  // one the C runtime keeps what is written to a pipe or a file until the program ends, and hands the
+  // console a byte at a time, too little of a UTF-8 letter for it to show.
+  static char errorBuffer[64 << 10];
+  std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
+  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
+  // what is shown there, on either stream, goes out in UTF-8.
+  useUtf8AtTheConsole(isTerminal(stdin), isTerminal(stdout) || isTerminal(stderr));
+}
+
+void sayOnStandardError(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+bool isTerminal(std::FILE* stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+int failedWriteError() {
+  // Windows says that a pipe whose reader has gone "is being closed" (Wine: "has no process at the
+  // other end"), which its C runtime passes on as EINVAL.
+  const unsigned long system = _doserrno;
+  if (errno == EINVAL &&
+      (system == ERROR_NO_DATA || system == ERROR_PIPE_NOT_CONNECTED || system == ERROR_BROKEN_PIPE))
+    return EPIPE;
+  return errno != 0 ? errno : EIO;
+}
+
+bool isFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(simhost::filePath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::FILE* openToRead(const std::string& path) { return _wfopen(simhost::filePath(path).c_str(), L"rb"); }
+
+std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
+  constexpr std::size_t consoleReadBytes = 4096;  // as the C runtime's own reads of the console
+  static const bool console = isTerminal(stdin);
+  static bool atLineStart = true;  // of what the console has handed over
+  static bool ended = false;
+  if (ended) return 0;
+  const int got = _read(_fileno(stdin), buffer, unsigned(console ? std::min(size, consoleReadBytes) : size));
+  ended = got == 0;
+  if (got <= 0 || !console) return got;
+  // The console hands over a line at a time, with its end. Standard input is read in binary, so Ctrl-Z
+  // is not the C runtime's end of a file but a byte: alone on its line, it is the console's.
+  const std::string_view line(buffer, std::size_t(got));
+  if (atLineStart && (line == "\x1A\r\n" || line == "\x1A\n")) {
+    ended = true;
+    return 0;
+  }
+  atLineStart = line.back() == '\n';
+  return got;
+}
+
+const char* howToEndAtTheTerminal() { return "Ctrl-Z and Enter end the session.\n"; }
+
+}  // namespace sim
