@@ -14,6 +14,7 @@
 #include <string>
 
 #include "completion.h"
+#include "cp1251.h"
 #include "session.h"
 #include "text.h"
 
@@ -136,10 +137,12 @@ class LineEditor : public LiveSource {
     std::size_t length = 1;
     key = wchar_t(lead);
     if (lead >= 0x80) {
-      // A letter's bytes as far as they go on as one; a byte that starts none stands alone.
-      const std::size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      // A letter's bytes as far as they go on as one; a byte that starts none stands alone, at once.
+      const std::size_t wanted = cp1251::utf8SequenceLength(lead);
       std::size_t seen = 1;
-      while (seen < wanted && haveBytes(seen + 1) && (pending[taken + seen] & 0xC0) == 0x80) ++seen;
+      while (seen < wanted && haveBytes(seen + 1) &&
+             cp1251::isUtf8Continuation(static_cast<unsigned char>(pending[taken + seen])))
+        ++seen;
       char32_t codePoint = 0;
       length = readUtf8(pending.substr(taken, seen), 0, codePoint);
       if (length != 0) {

@@ -112,15 +112,11 @@ std::size_t Screen::parse(const char* bytes, std::size_t count) {
       ++at;
       continue;
     }
-    const std::size_t length = c < 0x80           ? 1
-                               : (c >> 5) == 0x6  ? 2
-                               : (c >> 4) == 0xE  ? 3
-                               : (c >> 3) == 0x1E ? 4
-                                                  : 0;
+    const std::size_t length = cp1251::utf8SequenceLength(c);
     if (length > 1 && at + length > count) {
       bool cut = true;  // only continuation bytes so far: the rest of the letter comes with the next read
       for (std::size_t i = at + 1; i < count; ++i)
-        cut = cut && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+        cut = cut && cp1251::isUtf8Continuation(static_cast<unsigned char>(bytes[i]));
       if (cut) return at;
     }
     char32_t codePoint = 0;

@@ -167,7 +167,7 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
 std::size_t letters(const std::string& utf8) {
   std::size_t count = 0;
   for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(c))) ++count;
   return count;
 }
 
