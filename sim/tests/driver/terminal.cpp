@@ -349,6 +349,10 @@ Terminal::Terminal(const Launch& launch)
     for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
     for (const std::string& name : launch.unset) unsetenv(name.c_str());
     std::signal(SIGPIPE, SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : launch.blocked) sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
     std::vector<char*> argv;
     for (const std::string& word : launch.command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);

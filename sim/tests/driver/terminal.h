@@ -99,7 +99,8 @@ struct Launch {
   unsigned short rows = 24, columns = 80;
   std::vector<std::pair<std::string, std::string>> environment;  // set for the program
   std::vector<std::string> unset;                                // taken out of its environment
-  bool modelScreen = false;                                      // feeds screen()
+  std::vector<int> blocked;  // signals the program starts with blocked, as a parent may leave them
+  bool modelScreen = false;  // feeds screen()
 };
 
 class Terminal {

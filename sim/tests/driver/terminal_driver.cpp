@@ -31,6 +31,8 @@
 //                    equal FILE, relative to the conversation, when it ends
 //   stderr terminal FILE   the same, to another terminal
 //   editor none      the program reads lines as the terminal gives them, without a line editor
+//   blocked SIGNAL...  the program starts with these signals blocked, as a parent may leave them:
+//                    SIGWINCH, SIGTSTP, SIGCONT
 //   editrc FILE      the line editor reads its settings from FILE, relative to the conversation
 //                    (EDITRC); otherwise from none
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
@@ -309,7 +311,15 @@ std::string unescaped(const std::string& text, int line) {
 
 bool isSetting(const std::string& verb) {
   return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor" ||
-         verb == "editrc";
+         verb == "editrc" || verb == "blocked";
+}
+
+int signalNamed(const std::string& name) {
+  const std::pair<const char*, int> named[] = {
+      {"SIGWINCH", SIGWINCH}, {"SIGTSTP", SIGTSTP}, {"SIGCONT", SIGCONT}};
+  for (const auto& [known, signal] : named)
+    if (name == known) return signal;
+  return 0;
 }
 
 std::vector<Step> readConversation(const std::string& path) {
@@ -370,6 +380,14 @@ class Conversation {
         launch.stderrFile = mkstemp(name);
         if (launch.stderrFile < 0) fail(std::string("mkstemp: ") + std::strerror(errno));
         unlink(name);
+      } else if (step.verb == "blocked") {
+        std::istringstream words(step.text);
+        for (std::string word; words >> word;) {
+          const int signal = signalNamed(word);
+          if (signal == 0)
+            fail(path + ": blocked takes SIGWINCH, SIGTSTP or SIGCONT, not " + forReport(word, false));
+          launch.blocked.push_back(signal);
+        }
       } else if (step.verb == "args") {
         std::istringstream words(step.text);
         for (std::string word; words >> word;) launch.command.push_back(word);
