@@ -158,6 +158,18 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     el_set(editor, EL_REFRESH);
   }
 
+  void giveTerminalBack() override { el_set(editor, EL_PREP_TERM, 0); }
+
+  // The editor's mode is set anew, not only where libedit thinks it gone: a shell may set its own while
+  // the program is stopped.
+  void takeTerminalBack(bool drawAgain) override {
+    el_set(editor, EL_PREP_TERM, 0);
+    el_set(editor, EL_PREP_TERM, 1);
+    if (!drawAgain) return;
+    el_resize(editor);  // the width may have changed while the program was stopped
+    el_set(editor, EL_REFRESH);
+  }
+
   // One candidate is put in whole, with a space after it; several put in what they share, or are
   // listed below the line when they share no more than is typed.
   static unsigned char complete(EditLine* editor, int) {

@@ -13,6 +13,16 @@ namespace sim {
 
 namespace {
 constexpr wchar_t strayByteBase = 0xDC00;
+
+// What the signals that end the wait ask for; a signal handler can only leave word.
+volatile sig_atomic_t stopAsked = 0, continued = 0;
+
+sigset_t terminalSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&signals, signal);
+  return signals;
+}
 }  // namespace
 
 bool isStrayByte(wchar_t key) { return key >= strayByteBase + 0x80 && key <= strayByteBase + 0xFF; }
@@ -36,19 +46,21 @@ TerminalKeys::TerminalKeys(int input, int terminal, Drawing& drawing)
 }
 
 TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
-  sigset_t resizes;
-  sigemptyset(&resizes);
-  sigaddset(&resizes, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &resizes, &before);
+  const sigset_t held = terminalSignals();
+  sigprocmask(SIG_BLOCK, &held, &before);
   keys.letIn = before;
-  sigdelset(&keys.letIn, SIGWINCH);
-  keys.resizeSignalTaken = false;
+  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigdelset(&keys.letIn, signal);
+  // Asked before libedit puts its own handler in place, at the line's start.
+  struct sigaction stop {};
+  keys.stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
+  keys.signalsTaken = false;
+  stopAsked = continued = 0;
 }
 
 TerminalKeys::LineRead::~LineRead() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
 int TerminalKeys::next(wchar_t& key) {
-  takeResizeSignal();
+  takeSignals();
   if (!haveBytes(1)) return endOfKeys();
   const unsigned char lead = static_cast<unsigned char>(pending[taken]);
   std::size_t length = 1;
@@ -91,8 +103,16 @@ bool TerminalKeys::haveBytes(std::size_t count) {
   while (pending.size() - taken < count) {
     pending.erase(0, taken);
     taken = 0;
-    if (resized()) drawing.resized();
-    // A resize held since the width was looked at ends the wait at once, so none is missed.
+    if (stopAsked != 0) stop();
+    const bool wider = resized();
+    if (continued != 0) {
+      continued = 0;
+      drawing.takeTerminalBack(true);
+    } else if (wider) {
+      drawing.resized();
+    }
+    // A signal held since the word and the width were looked at ends the wait at once, so none is
+    // missed.
     pollfd keys{input, POLLIN, 0};
     if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
       if (errno == EINTR) continue;
@@ -111,17 +131,41 @@ bool TerminalKeys::haveBytes(std::size_t count) {
   return true;
 }
 
-// The read loop redraws after a resize, so while the editor reads a line a resize only ends the wait.
-// libedit puts its handlers in place as it starts a line and the ones before back when it ends it, so
-// this is done once a line, from the first key, before the first wait.
-void TerminalKeys::takeResizeSignal() {
-  if (resizeSignalTaken) return;
-  struct sigaction interrupt {};
-  interrupt.sa_handler = [](int) {};
-  sigemptyset(&interrupt.sa_mask);
-  interrupt.sa_flags = 0;  // the wait ends, and the loop looks at the width
-  sigaction(SIGWINCH, &interrupt, nullptr);
-  resizeSignalTaken = true;
+// The read loop redraws after a resize, and stops and goes on itself, so while the editor reads a
+// line these signals only leave word and end the wait. libedit puts its handlers in place as it starts
+// a line and the ones before back when it ends it, so this is done once a line, from the first key,
+// before the first wait.
+void TerminalKeys::takeSignals() {
+  if (signalsTaken) return;
+  struct sigaction taken {};
+  sigemptyset(&taken.sa_mask);
+  taken.sa_flags = 0;  // the wait ends, and the loop looks
+  taken.sa_handler = [](int) {};
+  sigaction(SIGWINCH, &taken, nullptr);
+  taken.sa_handler = stopIgnored ? SIG_IGN : [](int) { stopAsked = 1; };
+  sigaction(SIGTSTP, &taken, nullptr);
+  taken.sa_handler = [](int) { continued = 1; };
+  sigaction(SIGCONT, &taken, nullptr);
+  signalsTaken = true;
+}
+
+// Stops as a program stops at Ctrl-Z, the terminal given back first, until the shell continues it.
+// The continue comes while it is let in, and the loop draws the line again; in a process group that
+// no shell controls (an orphaned one) the system refuses the stop, and nothing is drawn again.
+void TerminalKeys::stop() {
+  stopAsked = 0;
+  drawing.giveTerminalBack();
+  struct sigaction stopping {};
+  struct sigaction ours {};
+  sigemptyset(&stopping.sa_mask);
+  stopping.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stopping, &ours);
+  const sigset_t held = terminalSignals();
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);  // stopped here, until continued
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (continued == 0) drawing.takeTerminalBack(false);
 }
 
 // Whether the terminal's width has changed since this was last asked.

@@ -1,6 +1,7 @@
 // The keys typed at a terminal, for the line editor: each a letter of UTF-8, or a byte that is none,
 // read from the terminal's bytes as they come, and the wait for them, which a resize of the terminal
-// ends too. Only the build that has libedit (CORVANE_LINE_EDITOR) compiles it.
+// ends too, as do a stop (Ctrl-Z) and a continue. Only the build that has libedit
+// (CORVANE_LINE_EDITOR) compiles it.
 #pragma once
 
 #include <signal.h>
@@ -22,7 +23,11 @@ class TerminalKeys {
   // What the line being edited does when the terminal, not a key, ends the wait.
   class Drawing {
    public:
-    virtual void resized() = 0;  // the terminal's width has changed
+    virtual void resized() = 0;           // the terminal's width has changed
+    virtual void giveTerminalBack() = 0;  // before the program stops: the terminal as it was found
+    // After a stop, or a continue: the editor's mode again, and with `drawAgain` the prompt and the
+    // line, where the shell left the cursor.
+    virtual void takeTerminalBack(bool drawAgain) = 0;
 
    protected:
     ~Drawing() = default;
@@ -31,10 +36,11 @@ class TerminalKeys {
   // Keys from `input`, the width of `terminal`.
   TerminalKeys(int input, int terminal, Drawing& drawing);
 
-  // For the time a line is read: a resize is held back except in the wait for keys, which it ends.
-  // Let in anywhere else it would come between looking at the width and waiting, and be missed until
-  // the next key; and before the first key it would find libedit's own handler, which resizes the
-  // editor inside the signal, where freeing and allocating memory is unsafe.
+  // For the time a line is read: a resize, a stop and a continue are held back except in the wait for
+  // keys, which they end. Let in anywhere else they would come between looking for them and waiting,
+  // and be missed until the next key; and before the first key they would find libedit's own
+  // handlers, which resize the editor inside the signal, where freeing and allocating memory is
+  // unsafe, and after a continue do not draw the line again.
   class LineRead {
    public:
     explicit LineRead(TerminalKeys& keys);
@@ -55,7 +61,8 @@ class TerminalKeys {
   static constexpr std::size_t readPiece = 4096;
 
   bool haveBytes(std::size_t count);
-  void takeResizeSignal();
+  void takeSignals();
+  void stop();
   bool resized();
   int endOfKeys() const;
 
@@ -63,10 +70,11 @@ class TerminalKeys {
   Drawing& drawing;
   std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
   std::size_t taken = 0;
-  int endError = 0;                // why the terminal gave no more: 0 at its end, or errno
-  unsigned short columns = 0;      // the terminal's width, as last seen
-  bool resizeSignalTaken = false;  // from libedit, for the line being read
-  sigset_t letIn{};                // the signal mask of the wait for keys, while a line is read
+  int endError = 0;            // why the terminal gave no more: 0 at its end, or errno
+  unsigned short columns = 0;  // the terminal's width, as last seen
+  bool signalsTaken = false;   // from libedit, for the line being read
+  bool stopIgnored = false;    // as the program was started: then Ctrl-Z stops nothing
+  sigset_t letIn{};            // the signal mask of the wait for keys, while a line is read
 };
 
 }  // namespace sim
