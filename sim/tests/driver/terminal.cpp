@@ -434,7 +434,7 @@ Terminal::Terminal(const Launch& launch)
     std::vector<char*> argv;
     for (const std::string& word : launch.command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    if (launch.asAJob) runAsAJob(argv.data());
+    if (asAJob) runAsAJob(argv.data());
     run(argv.data());
   }
   if (launch.keepInputAndError) {
