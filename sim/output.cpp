@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cp1251.h"
 #include "text.h"
 
 namespace sim {
@@ -39,8 +40,6 @@ long colorTagAt(const std::string& text, std::size_t at) {
   return rgb;
 }
 
-bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Letters on the screen: every letter the client's code page holds is one column wide.
 int visibleWidth(const std::string& rendered) {
   int width = 0;
@@ -49,7 +48,7 @@ int visibleWidth(const std::string& rendered) {
       while (at < rendered.size() && rendered[at] != 'm') ++at;
       continue;
     }
-    if (!isUtf8Continuation(rendered[at])) ++width;
+    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(rendered[at]))) ++width;
   }
   return width;
 }

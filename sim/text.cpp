@@ -271,7 +271,7 @@ std::size_t appendShown(std::string& out, const std::string& text, std::size_t a
 std::size_t lettersIn(const std::string& shownText) {
   std::size_t letters = 0;
   for (char c : shownText)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++letters;
+    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(c))) ++letters;
   return letters;
 }
 

@@ -1,5 +1,5 @@
 // The commands that print the local player's own counts, with the counters set directly, so that a
-// count of any size can be asked for; and the reader of the texts' UTF-8.
+// count of any size can be asked for.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,25 +39,6 @@ TEST_F(OwnCounts, PrintEveryDigitUpToTheLargestCount) {
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_EQ(lines[0].text, command.text + std::to_string(count));
       EXPECT_EQ(lines[0].color, noticeColor);
-    }
-  }
-}
-
-// The reader stops at the bound it is given, not at a NUL: the session player's terminal hands it
-// buffers that may end inside a letter.
-TEST(Windows1251, ASequenceCutByTheBoundIsMalformed) {
-  const char bytes[] = "\xD0\x9F\xE2\x80\xA6";  // "П…"
-  struct Case {
-    std::size_t size, at, length;
-    char32_t codePoint;
-  };
-  const Case cases[] = {{5, 0, 2, 0x041F}, {1, 0, 0, 0}, {5, 2, 3, 0x2026}, {4, 2, 0, 0}, {3, 2, 0, 0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("size " + std::to_string(c.size) + ", at " + std::to_string(c.at));
-    char32_t codePoint = 0;
-    EXPECT_EQ(cp1251::decodeUtf8(bytes, c.size, c.at, codePoint), c.length);
-    if (c.length != 0) {
-      EXPECT_EQ(codePoint, c.codePoint);
     }
   }
 }

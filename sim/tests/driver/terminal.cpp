@@ -29,6 +29,77 @@ constexpr int exitCannotRun = 127;  // as a shell says it
   std::exit(2);
 }
 
+[[noreturn]] void run(char** argv) {
+  execvp(argv[0], argv);
+  std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
+  _exit(exitCannotRun);
+}
+
+volatile sig_atomic_t fgAsked = 0;
+
+// A shell's part in job control: the program runs as its job, in a process group of its own in the
+// terminal's foreground, so that Ctrl-Z stops it; the system refuses to stop a group that no shell
+// controls, as the driver's child alone would be. The shell says "Stopped" at the terminal when the
+// job stops, and whether the job gave the terminal back in line mode with echo; it goes on with the
+// job when the driver asks (SIGCONT, Terminal::fg) and ends as the job ends, with its status.
+[[noreturn]] void runAsAJob(char** argv) {
+  sigset_t watched, before;
+  sigemptyset(&watched);
+  sigaddset(&watched, SIGCHLD);
+  sigaddset(&watched, SIGCONT);
+  sigprocmask(SIG_BLOCK, &watched, &before);
+  const pid_t job = fork();
+  if (job < 0) _exit(exitCannotRun);
+  if (job == 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    setpgid(0, 0);
+    const int terminal = open("/dev/tty", O_RDWR | O_CLOEXEC);
+    std::signal(SIGTTOU, SIG_IGN);  // a group not yet in the foreground may still be put there
+    tcsetpgrp(terminal, getpid());
+    std::signal(SIGTTOU, SIG_DFL);
+    run(argv);
+  }
+  setpgid(job, job);
+  // Only the job's ends of the terminal and of the pipes are left open, so that they close as it ends.
+  const int terminal = open("/dev/tty", O_WRONLY | O_CLOEXEC);
+  for (int fd = 0; fd < 1024; ++fd)
+    if (fd != terminal) close(fd);
+  struct sigaction noted {};
+  sigemptyset(&noted.sa_mask);
+  noted.sa_handler = [](int) {};
+  sigaction(SIGCHLD, &noted, nullptr);
+  noted.sa_handler = [](int) { fgAsked = 1; };
+  sigaction(SIGCONT, &noted, nullptr);
+  sigset_t waiting = before;
+  sigdelset(&waiting, SIGCHLD);
+  sigdelset(&waiting, SIGCONT);
+  for (bool stopped = false;;) {
+    int status = 0;
+    const pid_t got = waitpid(job, &status, WUNTRACED | WNOHANG);
+    if (got == job && WIFSTOPPED(status)) {
+      stopped = true;
+      termios mode{};
+      const bool lineMode =
+          tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+      const std::string said = lineMode ? "\r\nStopped, the terminal in line mode with echo\r\n"
+                                        : "\r\nStopped, the terminal left without line mode and echo\r\n";
+      if (write(terminal, said.data(), said.size()) < 0) {
+        // The job's conversation fails on what it shows.
+      }
+    } else if (got == job) {
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    } else if (got < 0 && errno != EINTR) {
+      _exit(exitCannotRun);
+    } else if (stopped && fgAsked != 0) {
+      fgAsked = 0;
+      stopped = false;
+      kill(-job, SIGCONT);
+    } else {
+      sigsuspend(&waiting);
+    }
+  }
+}
+
 int msUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return int(std::max<decltype(left)>(left, 0));
@@ -112,15 +183,11 @@ std::size_t Screen::parse(const char* bytes, std::size_t count) {
       ++at;
       continue;
     }
-    const std::size_t length = c < 0x80           ? 1
-                               : (c >> 5) == 0x6  ? 2
-                               : (c >> 4) == 0xE  ? 3
-                               : (c >> 3) == 0x1E ? 4
-                                                  : 0;
+    const std::size_t length = cp1251::utf8SequenceLength(c);
     if (length > 1 && at + length > count) {
       bool cut = true;  // only continuation bytes so far: the rest of the letter comes with the next read
       for (std::size_t i = at + 1; i < count; ++i)
-        cut = cut && (static_cast<unsigned char>(bytes[i]) & 0xC0) == 0x80;
+        cut = cut && cp1251::isUtf8Continuation(static_cast<unsigned char>(bytes[i]));
       if (cut) return at;
     }
     char32_t codePoint = 0;
@@ -301,8 +368,15 @@ bool Terminal::resize(unsigned short columns) {
   return true;
 }
 
+bool Terminal::fg() {
+  if (!asAJob || child <= 0) return false;
+  return kill(child, SIGCONT) == 0;
+}
+
 Terminal::Terminal(const Launch& launch)
-    : atTerminal(launch.atTerminal), awaitEditor(launch.atTerminal && launch.lineEditor) {
+    : atTerminal(launch.atTerminal),
+      awaitEditor(launch.atTerminal && launch.lineEditor),
+      asAJob(launch.atTerminal && launch.asAJob) {
   int records[2] = {-1, -1}, input[2] = {-1, -1}, output[2] = {-1, -1};
   if (launch.stdoutToPipe && pipe(records) != 0) cannotStart("pipe");
   if (!atTerminal && (pipe(input) != 0 || pipe(output) != 0)) cannotStart("pipe");
@@ -353,12 +427,15 @@ Terminal::Terminal(const Launch& launch)
     for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
     for (const std::string& name : launch.unset) unsetenv(name.c_str());
     std::signal(SIGPIPE, SIG_DFL);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : launch.blocked) sigaddset(&blocked, signal);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
     std::vector<char*> argv;
     for (const std::string& word : launch.command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::fprintf(stderr, "cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(exitCannotRun);
+    if (asAJob) runAsAJob(argv.data());
+    run(argv.data());
   }
   if (launch.keepInputAndError) {
     close(ourInput);

@@ -99,7 +99,10 @@ struct Launch {
   unsigned short rows = 24, columns = 80;
   std::vector<std::pair<std::string, std::string>> environment;  // set for the program
   std::vector<std::string> unset;                                // taken out of its environment
-  bool modelScreen = false;                                      // feeds screen()
+  std::vector<int> blocked;  // signals the program starts with blocked, as a parent may leave them
+  // At a terminal: the program runs as a shell's job, which Ctrl-Z stops and fg() continues.
+  bool asAJob = false;
+  bool modelScreen = false;  // feeds screen()
 };
 
 class Terminal {
@@ -122,6 +125,8 @@ class Terminal {
   // A new width, which the program learns by SIGWINCH, as from a window resized; false without a
   // terminal.
   bool resize(unsigned short columns);
+  // Continues the job that Ctrl-Z stopped, as a shell's fg does; false but for a job.
+  bool fg();
 
   // Reads to the end and waits for the program: its exit status, 128 + the signal that ended it, or
   // nothing when it did not end by `deadline` (it is killed then).
@@ -139,6 +144,7 @@ class Terminal {
 
   const bool atTerminal;
   const bool awaitEditor;  // typing waits until the line editor reads key by key
+  const bool asAJob;
   pid_t child = -1;
   int shown = -1;  // what the program shows: the terminal, or the pipe that stands for it
   int keys = -1;   // where typing goes

@@ -31,6 +31,11 @@
 //                    equal FILE, relative to the conversation, when it ends
 //   stderr terminal FILE   the same, to another terminal
 //   editor none      the program reads lines as the terminal gives them, without a line editor
+//   blocked SIGNAL...  the program starts with these signals blocked, as a parent may leave them:
+//                    SIGWINCH, SIGTSTP, SIGCONT
+//   job              the program runs as a shell's job: Ctrl-Z stops it, the stand-in shell then
+//                    shows on a line of its own "Stopped, the terminal in line mode with echo", or
+//                    "left without" them, and fg continues it
 //   editrc FILE      the line editor reads its settings from FILE, relative to the conversation
 //                    (EDITRC); otherwise from none
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
@@ -45,6 +50,7 @@
 //   keys TEXT        types TEXT alone
 //   close            closes standard input (without a terminal)
 //   resize COLUMNS   makes the terminal COLUMNS wide, as a person resizing its window does
+//   fg               continues the job that Ctrl-Z stopped, as a shell's fg does (with job)
 //   bell             waits until the terminal's bell rings once more than the bell steps before
 //                    have heard it
 //   exit STATUS      waits for the program to end and checks its exit status, 128 + the signal for
@@ -167,7 +173,7 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
 std::size_t letters(const std::string& utf8) {
   std::size_t count = 0;
   for (char c : utf8)
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(c))) ++count;
   return count;
 }
 
@@ -309,7 +315,15 @@ std::string unescaped(const std::string& text, int line) {
 
 bool isSetting(const std::string& verb) {
   return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor" ||
-         verb == "editrc";
+         verb == "editrc" || verb == "blocked" || verb == "job";
+}
+
+int signalNamed(const std::string& name) {
+  const std::pair<const char*, int> named[] = {
+      {"SIGWINCH", SIGWINCH}, {"SIGTSTP", SIGTSTP}, {"SIGCONT", SIGCONT}};
+  for (const auto& [known, signal] : named)
+    if (name == known) return signal;
+  return 0;
 }
 
 std::vector<Step> readConversation(const std::string& path) {
@@ -370,6 +384,16 @@ class Conversation {
         launch.stderrFile = mkstemp(name);
         if (launch.stderrFile < 0) fail(std::string("mkstemp: ") + std::strerror(errno));
         unlink(name);
+      } else if (step.verb == "job") {
+        launch.asAJob = true;
+      } else if (step.verb == "blocked") {
+        std::istringstream words(step.text);
+        for (std::string word; words >> word;) {
+          const int signal = signalNamed(word);
+          if (signal == 0)
+            fail(path + ": blocked takes SIGWINCH, SIGTSTP or SIGCONT, not " + forReport(word, false));
+          launch.blocked.push_back(signal);
+        }
       } else if (step.verb == "args") {
         std::istringstream words(step.text);
         for (std::string word; words >> word;) launch.command.push_back(word);
@@ -428,6 +452,8 @@ class Conversation {
     } else if (step.verb == "resize") {
       if (!at.resize((unsigned short)std::atoi(step.text.c_str())))
         failAt(at, step, "resize is for a program at a terminal");
+    } else if (step.verb == "fg") {
+      if (!at.fg()) failAt(at, step, "fg is for a program run as a job at a terminal");
     } else if (step.verb == "close") {
       if (!at.closeInput()) failAt(at, step, "close is for a program without a terminal, once");
     } else if (step.verb == "exit") {

@@ -1,0 +1,185 @@
+#include "terminal_keys.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cp1251.h"
+#include "text.h"
+
+namespace sim {
+
+namespace {
+constexpr wchar_t strayByteBase = 0xDC00;
+
+// What the signals that end the wait ask for; a signal handler can only leave word.
+volatile sig_atomic_t stopAsked = 0, continued = 0;
+
+sigset_t terminalSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&signals, signal);
+  return signals;
+}
+}  // namespace
+
+bool isStrayByte(wchar_t key) { return key >= strayByteBase + 0x80 && key <= strayByteBase + 0xFF; }
+
+std::size_t bytesOf(wchar_t key) { return isStrayByte(key) ? 1 : utf8Length(char32_t(key)); }
+
+std::string bytesOfKeys(const wchar_t* begin, const wchar_t* end) {
+  std::string bytes;
+  for (const wchar_t* key = begin; key < end; ++key) {
+    if (isStrayByte(*key))
+      bytes += char(*key - strayByteBase);
+    else
+      appendUtf8(bytes, char32_t(*key));
+  }
+  return bytes;
+}
+
+TerminalKeys::TerminalKeys(int input, int terminal, Drawing& drawing)
+    : input(input), terminal(terminal), drawing(drawing) {
+  resized();
+}
+
+TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
+  const sigset_t held = terminalSignals();
+  sigprocmask(SIG_BLOCK, &held, &before);
+  keys.letIn = before;
+  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigdelset(&keys.letIn, signal);
+  // Asked before libedit puts its own handler in place, at the line's start.
+  struct sigaction stop {};
+  keys.stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
+  keys.signalsTaken = false;
+  stopAsked = continued = 0;
+}
+
+TerminalKeys::LineRead::~LineRead() { sigprocmask(SIG_SETMASK, &before, nullptr); }
+
+int TerminalKeys::next(wchar_t& key) {
+  takeSignals();
+  if (!haveBytes(1)) return endOfKeys();
+  const unsigned char lead = static_cast<unsigned char>(pending[taken]);
+  std::size_t length = 1;
+  key = wchar_t(lead);
+  if (lead >= 0x80) {
+    // A letter's bytes as far as they go on as one; a byte that starts none stands alone, at once.
+    const std::size_t wanted = cp1251::utf8SequenceLength(lead);
+    std::size_t seen = 1;
+    while (seen < wanted && haveBytes(seen + 1) &&
+           cp1251::isUtf8Continuation(static_cast<unsigned char>(pending[taken + seen])))
+      ++seen;
+    char32_t codePoint = 0;
+    length = readUtf8(pending.substr(taken, seen), 0, codePoint);
+    if (length != 0) {
+      key = wchar_t(codePoint);
+    } else {
+      length = 1;
+      key = strayByteBase + lead;
+    }
+  }
+  taken += length;
+  return 1;
+}
+
+int TerminalKeys::skipRestOfLine() {
+  for (;;) {
+    const std::size_t end = pending.find_first_of("\r\n", taken);
+    if (end != std::string::npos) {
+      taken = end + 1;
+      return 1;
+    }
+    taken = pending.size();
+    if (!haveBytes(1)) return endOfKeys();
+  }
+}
+
+// At least `count` bytes not yet taken, read from the terminal as they come; false at the end of the
+// input or when it cannot be read.
+bool TerminalKeys::haveBytes(std::size_t count) {
+  while (pending.size() - taken < count) {
+    pending.erase(0, taken);
+    taken = 0;
+    if (stopAsked != 0) stop();
+    const bool wider = resized();
+    if (continued != 0) {
+      continued = 0;
+      drawing.takeTerminalBack(true);
+    } else if (wider) {
+      drawing.resized();
+    }
+    // A signal held since the word and the width were looked at ends the wait at once, so none is
+    // missed.
+    pollfd keys{input, POLLIN, 0};
+    if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
+      if (errno == EINTR) continue;
+      endError = errno;
+      return false;
+    }
+    char piece[readPiece];
+    const ssize_t got = read(input, piece, sizeof piece);
+    if (got > 0) {
+      pending.append(piece, std::size_t(got));
+    } else if (got == 0 || errno != EINTR) {
+      endError = got == 0 ? 0 : errno;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The read loop redraws after a resize, and stops and goes on itself, so while the editor reads a
+// line these signals only leave word and end the wait. libedit puts its handlers in place as it starts
+// a line and the ones before back when it ends it, so this is done once a line, from the first key,
+// before the first wait.
+void TerminalKeys::takeSignals() {
+  if (signalsTaken) return;
+  struct sigaction taken {};
+  sigemptyset(&taken.sa_mask);
+  taken.sa_flags = 0;  // the wait ends, and the loop looks
+  taken.sa_handler = [](int) {};
+  sigaction(SIGWINCH, &taken, nullptr);
+  taken.sa_handler = stopIgnored ? SIG_IGN : [](int) { stopAsked = 1; };
+  sigaction(SIGTSTP, &taken, nullptr);
+  taken.sa_handler = [](int) { continued = 1; };
+  sigaction(SIGCONT, &taken, nullptr);
+  signalsTaken = true;
+}
+
+// Stops as a program stops at Ctrl-Z, the terminal given back first, until the shell continues it.
+// The continue comes while it is let in, and the loop draws the line again; in a process group that
+// no shell controls (an orphaned one) the system refuses the stop, and nothing is drawn again.
+void TerminalKeys::stop() {
+  stopAsked = 0;
+  drawing.giveTerminalBack();
+  struct sigaction stopping {};
+  struct sigaction ours {};
+  sigemptyset(&stopping.sa_mask);
+  stopping.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &stopping, &ours);
+  const sigset_t held = terminalSignals();
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &held, nullptr);  // stopped here, until continued
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (continued == 0) drawing.takeTerminalBack(false);
+}
+
+// Whether the terminal's width has changed since this was last asked.
+bool TerminalKeys::resized() {
+  winsize size{};
+  if (ioctl(terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == columns) return false;
+  columns = size.ws_col;
+  return true;
+}
+
+int TerminalKeys::endOfKeys() const {
+  if (endError == 0) return 0;
+  errno = endError;
+  return -1;
+}
+
+}  // namespace sim

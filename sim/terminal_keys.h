@@ -1,0 +1,80 @@
+// The keys typed at a terminal, for the line editor: each a letter of UTF-8, or a byte that is none,
+// read from the terminal's bytes as they come, and the wait for them, which a resize of the terminal
+// ends too, as do a stop (Ctrl-Z) and a continue. Only the build that has libedit
+// (CORVANE_LINE_EDITOR) compiles it.
+#pragma once
+
+#include <signal.h>
+
+#include <cstddef>
+#include <string>
+
+namespace sim {
+
+// A key is a wide character, as the editor holds a line. A byte that is not part of UTF-8 stands as
+// one of the low surrogates U+DC80 to U+DCFF, which no UTF-8 decodes to, so that the line comes back
+// byte for byte and is refused as the same line piped is.
+bool isStrayByte(wchar_t key);
+std::size_t bytesOf(wchar_t key);  // as typed
+std::string bytesOfKeys(const wchar_t* begin, const wchar_t* end);
+
+class TerminalKeys {
+ public:
+  // What the line being edited does when the terminal, not a key, ends the wait.
+  class Drawing {
+   public:
+    virtual void resized() = 0;           // the terminal's width has changed
+    virtual void giveTerminalBack() = 0;  // before the program stops: the terminal as it was found
+    // After a stop, or a continue: the editor's mode again, and with `drawAgain` the prompt and the
+    // line, where the shell left the cursor.
+    virtual void takeTerminalBack(bool drawAgain) = 0;
+
+   protected:
+    ~Drawing() = default;
+  };
+
+  // Keys from `input`, the width of `terminal`.
+  TerminalKeys(int input, int terminal, Drawing& drawing);
+
+  // For the time a line is read: a resize, a stop and a continue are held back except in the wait for
+  // keys, which they end. Let in anywhere else they would come between looking for them and waiting,
+  // and be missed until the next key; and before the first key they would find libedit's own
+  // handlers, which resize the editor inside the signal, where freeing and allocating memory is
+  // unsafe, and after a continue do not draw the line again.
+  class LineRead {
+   public:
+    explicit LineRead(TerminalKeys& keys);
+    ~LineRead();
+    LineRead(const LineRead&) = delete;
+    LineRead& operator=(const LineRead&) = delete;
+
+   private:
+    sigset_t before{};
+  };
+
+  // 1 with a key, 0 at the end of the input, -1 with errno when it cannot be read.
+  int next(wchar_t& key);
+  // Drops what comes up to the end of the line, its Enter too: 1 once it has, else as next().
+  int skipRestOfLine();
+
+ private:
+  static constexpr std::size_t readPiece = 4096;
+
+  bool haveBytes(std::size_t count);
+  void takeSignals();
+  void stop();
+  bool resized();
+  int endOfKeys() const;
+
+  const int input, terminal;
+  Drawing& drawing;
+  std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
+  std::size_t taken = 0;
+  int endError = 0;            // why the terminal gave no more: 0 at its end, or errno
+  unsigned short columns = 0;  // the terminal's width, as last seen
+  bool signalsTaken = false;   // from libedit, for the line being read
+  bool stopIgnored = false;    // as the program was started: then Ctrl-Z stops nothing
+  sigset_t letIn{};            // the signal mask of the wait for keys, while a line is read
+};
+
+}  // namespace sim
