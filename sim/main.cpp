@@ -29,7 +29,7 @@ constexpr int exitReaderGone = 128 + 13;
 
 const char* const usage =
     "usage: corvane-sim [--json] [--events] [--interactive | [--] SESSION]\n"
-    "       corvane-sim --help\n"
+    "       corvane-sim --help | --version\n"
     "Plays a session script through the Corvane plug-in in the simulated host and shows\n"
     "what the player would see: chat lines and dialogs.\n"
     "  SESSION            a script file, or - for standard input; without it, the built-in demo\n"
@@ -37,7 +37,10 @@ const char* const usage =
     "  --json             one JSON object a line, for programs and tests\n"
     "  --events           also the host calls: hook and command registrations, delivered RPCs\n"
     "  -h, --help         this text\n"
+    "  --version          the program's name and version\n"
     "  --                 ends the options: what follows is the session, even if it starts with -\n";
+// The project's version, which the build gives.
+const char* const nameAndVersion = "corvane-sim (Corvane) " CORVANE_VERSION "\n";
 // After a mistake on the command line, its reason and then this, rather than the whole usage.
 const char* const seeHelp = "Try \"corvane-sim --help\" for the usage.\n";
 
@@ -46,6 +49,7 @@ struct CommandLine {
   std::optional<std::string> sessionPath;
   bool interactive = false;
   bool help = false;
+  bool version = false;
 };
 
 bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
@@ -71,6 +75,8 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
       line.interactive = true;
     } else if (argument == "--help" || argument == "-h") {
       line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
     } else {
       sim::sayOnStandardError("corvane-sim: unknown option " + sim::quotedInMessage(argument) + "\n");
       return false;
@@ -149,8 +155,9 @@ int run(const std::vector<std::string>& words) {
     sim::sayOnStandardError(seeHelp);
     return exitBadInput;
   }
-  if (commandLine.help) {
-    return putFlushed(usage, stdout) ? exitPlayed : writeFailed(sim::failedWriteError());
+  if (commandLine.help || commandLine.version) {
+    const char* const text = commandLine.help ? usage : nameAndVersion;
+    return putFlushed(text, stdout) ? exitPlayed : writeFailed(sim::failedWriteError());
   }
 
   const bool terminal = sim::isTerminal(stdout);
@@ -168,7 +175,7 @@ int run(const std::vector<std::string>& words) {
   }
 
   sim::OutputOptions& options = commandLine.output;
-  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), std::getenv("TERM"));
+  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), sim::terminalType());
 
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();

@@ -23,6 +23,11 @@ void sayOnStandardError(const std::string& message);
 // C runtime's _isatty also says yes for the NUL device.
 bool isTerminal(std::FILE* stream);
 
+// The terminal's type, as TERM names it; nullptr when it names none. The Windows console, which has
+// no TERM and obeys the escape codes once its mode says so, is a type of its own there while TERM
+// names none.
+const char* terminalType();
+
 // The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
 // the reader of a pipe has gone, on Windows too.
 int failedWriteError();

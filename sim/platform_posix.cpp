@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +20,8 @@ void prepareStandardStreams() {
 void sayOnStandardError(const std::string& message) { std::fputs(message.c_str(), stderr); }
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+const char* terminalType() { return std::getenv("TERM"); }
 
 int failedWriteError() { return errno != 0 ? errno : EIO; }
 

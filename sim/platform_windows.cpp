@@ -24,6 +24,7 @@ UINT inputCodePageFound = 0;
 UINT outputCodePageFound = 0;
 HANDLE outputConsole = nullptr;  // whose mode was changed, and is given back
 DWORD outputModeFound = 0;
+bool escapeCodesObeyed = false;  // by the console standard output is
 
 void giveBackTheConsole() {
   if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
@@ -56,7 +57,7 @@ void useUtf8AtTheConsole(bool input, bool output) {
   if (modeKnown) {
     outputModeFound = mode;
     outputConsole = console;
-    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    escapeCodesObeyed = SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   }
 }
 
@@ -86,6 +87,13 @@ void sayOnStandardError(const std::string& message) {
 bool isTerminal(std::FILE* stream) {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+}
+
+const char* terminalType() {
+  const char* const named = std::getenv("TERM");
+  if (named != nullptr && named[0] != '\0') return named;
+  // Before Windows 10 the console had no such mode, and shows the escape codes as text.
+  return escapeCodesObeyed ? "windows-console" : nullptr;
 }
 
 int failedWriteError() {

@@ -11,7 +11,9 @@ namespace sim {
 
 bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {
   const bool noColor = noColorVariable != nullptr && noColorVariable[0] != '\0';
-  const bool dumb = termVariable != nullptr && std::strcmp(termVariable, "dumb") == 0;
+  // A terminal of no type may be any terminal, down to one that prints the escape codes as they are.
+  const bool dumb =
+      termVariable == nullptr || termVariable[0] == '\0' || std::strcmp(termVariable, "dumb") == 0;
   return !json && stdoutIsTerminal && !noColor && !dumb;
 }
 

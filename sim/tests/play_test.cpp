@@ -105,10 +105,11 @@ TEST(Colour, OnlyForAPersonAtATerminalThatShowsIt) {
   const Case cases[] = {
       {false, true, nullptr, "xterm-256color", true},
       {false, true, "", "xterm-256color", true},  // NO_COLOR set but empty counts as unset
-      {false, true, nullptr, nullptr, true},      // a Windows console has no TERM
+      {false, true, nullptr, "windows-console", true},
       {false, true, "1", "xterm-256color", false},
       {false, true, nullptr, "dumb", false},
-      {false, true, nullptr, "", true},
+      {false, true, nullptr, nullptr, false},  // a terminal of no type is taken as dumb
+      {false, true, nullptr, "", false},
       {false, false, nullptr, "xterm-256color", false},
       {true, true, nullptr, "xterm-256color", false},
   };
