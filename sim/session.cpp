@@ -304,7 +304,7 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
   const std::optional<Action::Kind> kind = kindOf(split.words[0]);
   if (!kind) return fail("unknown action " + quotedInMessage(split.words[0]));
 
-  Action read(*kind, number);
+  Action read(*kind);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
   // A refused wait or frame line is not played, so it must not count towards the later ones.
@@ -326,13 +326,13 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
   return true;
 }
 
-std::optional<Action> actionOfCheckedLine(const std::string& line, int number) {
+std::optional<Action> actionOfCheckedLine(const std::string& line) {
   // Read alone, the line is read as it was among the others: the waits and frames before it, which
   // alone could have refused it, were within their bounds.
   ScriptReader alone{std::string()};
   std::optional<Action> action;
   std::string none;
-  alone.readLine(line, number, action, none);
+  alone.readLine(line, 0, action, none);  // refusing nothing, it names no line
   return action;
 }
 

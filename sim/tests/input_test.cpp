@@ -52,7 +52,7 @@ TEST(SessionInput, AgreesWithReadingTheScriptWholeInPiecesOfAnySize) {
       EXPECT_EQ(takeInPieces(input, script, piece), whole) << script << " in pieces of " << piece;
       EXPECT_EQ(input.error(), whole ? "" : wholeError) << script << " in pieces of " << piece;
       if (whole) {
-        EXPECT_EQ(input.script(), script);
+        EXPECT_TRUE(sim::playsTheLinesOf(input.release(), script)) << script << " in pieces of " << piece;
       }
     }
   }
@@ -178,7 +178,7 @@ TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
     const std::string piece(4096, '\n');
     for (std::size_t taken = 0; taken < bound; taken += piece.size()) {
       ASSERT_TRUE(input.take(piece.data(), std::min(piece.size(), bound - taken))) << input.error();
-      const std::size_t room = input.script().capacity();
+      const std::size_t room = sim::SessionText::of(input).capacity();
       EXPECT_TRUE(room == bound || room <= bound / 8 * 5)
           << room << " bytes of room for a bound of " << bound;
     }
@@ -197,8 +197,9 @@ TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   std::string error;
   EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
   std::filesystem::remove(path);
-  EXPECT_EQ(session.script().size(), size);
-  EXPECT_LT(session.script().capacity(), size + size / 8);
+  const std::string& kept = sim::SessionText::of(session);
+  EXPECT_EQ(kept.size(), size - 1);  // its empty lines, and a line feed between each two
+  EXPECT_LT(kept.capacity(), size + size / 8);
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {
