@@ -74,15 +74,22 @@ void checkRefusal(const std::string& script, const std::vector<sim::Action>& act
     fault("the script cut after the line named is not refused the same way: " + errorThrough, error);
 }
 
-void checkActions(const std::string& script, const std::vector<sim::Action>& actions) {
+// `held`: what the script's lines hold, each beside its number.
+void checkActions(const std::string& script, const std::vector<sim::Action>& actions,
+                  const std::vector<sim::NumberedAction>& held) {
   using Kind = sim::Action::Kind;
+  if (actions.size() != held.size()) fault("the session plays more or fewer actions than its lines hold");
   int lastLine = 0;
   uint64_t waited = 0;
-  for (const sim::Action& action : actions) {
-    const std::string where = "line " + std::to_string(action.line) + ": ";
-    if (action.line <= lastLine || std::size_t(action.line) > lineCount(script))
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const sim::Action& action = actions[i];
+    const int line = held[i].line;
+    const std::string where = "line " + std::to_string(line) + ": ";
+    if (!sim::sameAction(action, held[i].action))
+      fault(where + "the session plays another action than its line");
+    if (line <= lastLine || std::size_t(line) > lineCount(script))
       fault(where + "an action out of line order or past the end");
-    lastLine = action.line;
+    lastLine = line;
     if ((action.kind == Kind::rpc || action.kind == Kind::death) &&
         (action.bitLength < 0 || std::size_t(action.bitLength) > 8 * action.payload.size()))
       fault(where + "more bits than the payload holds");
@@ -113,7 +120,8 @@ void checkPieces(const std::string& script, bool whole, const std::string& whole
           taken ? wholeError : input.error());
   if (!whole && input.error() != wholeError)
     fault("read in pieces, the error differs: " + input.error(), wholeError);
-  if (whole && input.script() != script) fault("read in pieces, the text kept differs");
+  if (whole && !sim::playsTheLinesOf(input.release(), script))
+    fault("read in pieces, the session plays other actions than its lines hold");
 }
 
 bool cheapToPlay(const std::vector<sim::Action>& actions) {
@@ -167,14 +175,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkRefusal(script, actions, error);
     return 0;
   }
-  checkActions(script, actions);
+  const std::vector<sim::NumberedAction> held = sim::actionsOfLines(script);
+  checkActions(script, actions, held);
   if (!cheapToPlay(actions)) return 0;
 
   // The plug-in has started before the script plays: its start-up runs once in a process.
   fuzz::PluginDriver driver;
-  for (const sim::Action& action : actions) {
-    const std::string breach = playOne(driver, action);
-    if (!breach.empty()) fault("line " + std::to_string(action.line) + ": " + breach);
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const std::string breach = playOne(driver, actions[i]);
+    if (!breach.empty()) fault("line " + std::to_string(held[i].line) + ": " + breach);
   }
   return 0;
 }

@@ -78,15 +78,12 @@ SessionRead kept(bool read, SessionInput& input, Session& session) {
 }  // namespace
 
 void Session::forEachAction(const std::function<bool(const Action&)>& play) const {
-  // Every line was taken: its line end and the byte order mark are all that the splitter set apart.
   std::string line;
-  int number = 0;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    const std::size_t start = ++number == 1 ? firstLineStart : at;
-    line = withoutLineEnd(std::string_view(text).substr(start, end - start));
-    const std::optional<Action> action = actionOfCheckedLine(line, number);
+    line.assign(text, at, end - at);
+    const std::optional<Action> action = actionOfCheckedLine(line);
     if (action && !play(*action)) return;
     at = end + 1;
   }
@@ -108,7 +105,13 @@ bool SessionInput::check(const Line& line) {
   if (!line.error.empty()) return refuse(line.error);
   std::optional<Action> action;
   std::string error;
-  return reader.readLine(line.text, line.number, action, error) || refuse(error);
+  if (!reader.readLine(line.text, line.number, action, error)) return refuse(error);
+  // A line feed between two lines and none after the last: the lines kept take no more bytes than
+  // were taken, so that room for the text's size holds them.
+  const std::size_t lineFeed = line.number > 1 ? 1 : 0;
+  makeRoom(lineFeed + line.text.size());
+  text.append(lineFeed, '\n').append(line.text);
+  return true;
 }
 
 void SessionInput::makeRoom(std::size_t more) {
@@ -132,9 +135,8 @@ bool SessionInput::take(const char* bytes, std::size_t size) {
   if (refused) return false;
   // The bytes past the session's bound are not kept, nor read: the first of them refuses the session,
   // unless a line before it is bad.
-  const std::size_t fits = std::min(size, limits.sessionBytes - text.size());
-  makeRoom(fits);
-  text.append(bytes, fits);
+  const std::size_t fits = std::min(size, limits.sessionBytes - taken);
+  taken += fits;
   for (std::size_t at = 0; at < fits;) {
     at += lines.take(bytes + at, fits - at);
     if (lines.hasLine() && !check(lines.line())) return false;
@@ -154,7 +156,6 @@ bool SessionInput::finish() {
 Session SessionInput::release() {
   Session session;
   session.text = std::move(text);
-  if (lines.startedWithByteOrderMark()) session.firstLineStart = byteOrderMark.size();
   return session;
 }
 

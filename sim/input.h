@@ -22,23 +22,21 @@ struct InputLimits {
   std::size_t sessionBytes = maxSessionBytes;
 };
 
-// A session read whole and checked, ready to play: its text, kept once as it came. Its actions are made from
-// their lines one at a time as it plays, so that its memory is its text and not its actions too, which are
-// far larger.
+// A session read whole and checked, ready to play: its lines, kept once as the line splitter gave them.
+// Its actions are made from their lines one at a time as it plays, so that its memory is its text and not
+// its actions too, which are far larger.
 class Session {
  public:
   Session() = default;  // the empty session, which plays nothing
 
-  // The text, as it came.
-  const std::string& script() const { return text; }
   // Calls `play` with each action, in the order of the lines; stops when `play` returns false.
   void forEachAction(const std::function<bool(const Action&)>& play) const;
 
  private:
   friend class SessionInput;
+  friend struct SessionText;  // the tests' look at the lines kept
 
-  std::string text;
-  std::size_t firstLineStart = 0;  // past the byte order mark, when the text starts with one
+  std::string text;  // the lines, each but the first after a line feed
 };
 
 // Takes a session's bytes as they are read, in pieces of any size, checks each line as soon as it is
@@ -56,17 +54,18 @@ class SessionInput {
   bool finish();
 
   const std::string& error() const { return problem; }
-  // The bytes taken, as they came.
-  const std::string& script() const { return text; }
   // Once finish() has said true: the session, its text handed over without a copy.
   Session release();
-  // Room for the whole text, when its size is known, so that keeping it costs its size and no more.
+  // Room for the whole text, when its size is known, so that keeping its lines costs its size and no more.
   void expect(std::size_t bytes) { text.reserve(std::min(bytes, limits.sessionBytes)); }
 
  private:
+  friend struct SessionText;  // the tests' look at the lines kept
+
   bool refuse(const std::string& error);
+  // Checks a line the splitter gave, and keeps it.
   bool check(const Line& line);
-  // Room for `more` bytes after the text, when its size was not known.
+  // Room for `more` bytes after the lines kept, when the text's size was not known.
   void makeRoom(std::size_t more);
 
   static constexpr std::size_t firstRoom = std::size_t(64) << 10;
@@ -75,7 +74,8 @@ class SessionInput {
   InputLimits limits;
   LineSplitter lines;
   ScriptReader reader;
-  std::string text;
+  std::size_t taken = 0;  // of the session's bytes, line ends counted
+  std::string text;       // the lines kept, as in Session
   bool refused = false;
   std::string problem;
 };

@@ -23,15 +23,6 @@ std::string lineTooLong(std::size_t lineBytes) {
   return "the line is longer than " + sizeInMessage(lineBytes) + ", the most a line may hold";
 }
 
-// No player can type a carriage return. When no line feed ends the first line, the input may hold
-// none, and the message says how lines end, for a file whose lines end in a carriage return alone.
-std::string carriageReturnInLine(bool noLineFeed) {
-  const std::string message = "the line holds a carriage return (\\x0D) before its end";
-  if (!noLineFeed) return message;
-  return message +
-         ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
-}
-
 }  // namespace
 
 std::string sizeInMessage(std::size_t bytes) {
@@ -59,21 +50,22 @@ std::size_t LineSplitter::take(const char* bytes, std::size_t size) {
   const std::size_t taken = takeBytes(bytes, piece, true);
   if (whole) return taken;  // refused at its last byte, and the reading has stopped
   if (piece == size) return size;
-  endLine(true);
+  endLine();
   return piece + 1;
 }
 
 void LineSplitter::finish() {
   if (stop) return;
+  inputEnded = true;
   startLineIfEnded();
-  if (bytesRead > 0) endLine(false);
+  if (bytesRead > 0) endLine();
 }
 
 void LineSplitter::takeLine(const std::string& bytes) {
   if (stop) return;
   startLineIfEnded();
   takeBytes(bytes.data(), bytes.size(), false);
-  if (!whole) endLine(true);
+  if (!whole) endLine();
 }
 
 void LineSplitter::startLineIfEnded() {
@@ -84,7 +76,6 @@ void LineSplitter::startLineIfEnded() {
   current.error.clear();
   bytesRead = 0;
   fault = Fault::none;
-  pastBound = false;
 }
 
 std::size_t LineSplitter::takeBytes(const char* bytes, std::size_t size, bool streamed) {
@@ -116,7 +107,7 @@ void LineSplitter::takeByte(char byte, bool streamed) {
   if (byte == '\0') noteFault(Fault::nul);
   // A line that its source ended has no line end that a carriage return could be part of.
   if (byte == '\r' && !streamed) noteFault(Fault::carriageReturn);
-  if (bytesRead > bytesAllowed()) noteFault(Fault::pastBound);
+  if (pastBound()) noteFault(Fault::pastBound);
   if (fault == Fault::none) current.text += byte;
 }
 
@@ -144,33 +135,45 @@ bool LineSplitter::endsReading(Fault kind) const {
 
 void LineSplitter::noteFault(Fault kind) {
   if (whole) return;
-  if (kind == Fault::pastBound) {
-    if (pastBound) return;  // every byte after the first past the bound is past it too
-    pastBound = true;
-  }
   // The line's first fault is said, unless a later one ends the reading and it does not: then the
   // reading stops for the later one, and says so.
   if (fault == Fault::none || (endsReading(kind) && !endsReading(fault))) fault = kind;
   if (!endsReading(fault)) return;  // said at the line's end
-  if (fault == Fault::carriageReturn && current.number == 1 && !pastBound) return;
-  refuseLine(false);
+  // Read on to the first line's end, or to its bound, which ends it here.
+  if (fault == Fault::carriageReturn && current.number == 1 && !pastBound()) return;
+  refuseLine();
 }
 
-void LineSplitter::endLine(bool atLineEnd) {
-  if (fault != Fault::none) return refuseLine(atLineEnd);
-  current.text.resize(withoutLineEnd(current.text).size());
+void LineSplitter::endLine() {
+  if (fault != Fault::none) return refuseLine();
+  // A carriage return just before the line feed or the input's end is part of the line end.
+  if (returnWaits()) current.text.pop_back();
   if (current.number == 1 && startedWithByteOrderMark()) current.text.erase(0, byteOrderMark.size());
   whole = true;
 }
 
-void LineSplitter::refuseLine(bool atLineEnd) {
+// No player can type a carriage return, and a file whose lines end in a carriage return alone holds no
+// line feed: only how the first line ends tells that file from a stray carriage return, as the message
+// says when the line has ended.
+//   line    how it ended                              message
+//   first   a line feed, or its source, within bound  the carriage return
+//   first   the input's end, or past its bound        the carriage return, and how lines end
+//   later   any way                                   the carriage return
+std::string LineSplitter::carriageReturnMessage() const {
+  const std::string message = "the line holds a carriage return (\\x0D) before its end";
+  if (current.number != 1 || !(inputEnded || pastBound())) return message;
+  return message +
+         ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
+}
+
+void LineSplitter::refuseLine() {
   std::string message;
   switch (fault) {
     case Fault::nul:
       message = "the line holds a NUL byte";
       break;
     case Fault::carriageReturn:
-      message = carriageReturnInLine(current.number == 1 && (pastBound || !atLineEnd));
+      message = carriageReturnMessage();
       break;
     case Fault::pastBound:
       message = lineTooLong(lineBytes);

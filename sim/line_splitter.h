@@ -19,13 +19,6 @@ std::string sizeInMessage(std::size_t bytes);
 // "SOURCE:LINE: message", as every error about a line of a session says it.
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
-// A line's bytes before its line feed, or before the input's end, without the carriage return just
-// before that, which is part of the line end.
-inline std::string_view withoutLineEnd(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
 // Who gives the lines, which says what a bad line does to the reading. A line is bad for its first
 // fault: a NUL byte, a carriage return anywhere but just before its line end, or more bytes than its
 // bound.
@@ -70,8 +63,6 @@ class LineSplitter {
   bool stopped() const { return stop; }
   // The line that the next byte goes to.
   int lineNumber() const { return whole ? current.number + 1 : current.number; }
-  // Whether the input started with a byte order mark, which is no part of the first line.
-  bool startedWithByteOrderMark() const { return markBytes == byteOrderMark.size(); }
   // Whether a line of `bytes` is longer than a line may be: a line editor takes no key past that.
   bool passesBound(std::size_t bytes) const { return bytes > lineBytes; }
 
@@ -84,16 +75,20 @@ class LineSplitter {
   void takeByte(char byte, bool streamed);
   // Whether the next byte may be part of the byte order mark that starts the input.
   bool atMarkPlace(bool streamed) const;
+  // Whether the input started with a byte order mark, which is no part of the first line.
+  bool startedWithByteOrderMark() const { return markBytes == byteOrderMark.size(); }
   // A carriage return is the line's last byte kept: a line end, if a line feed or the input's end
   // comes next.
   bool returnWaits() const;
   // The bytes the line being read may hold: its bound, and the byte order mark before the first line.
   std::size_t bytesAllowed() const;
+  bool pastBound() const { return bytesRead > bytesAllowed(); }
   void noteFault(Fault fault);
   bool endsReading(Fault fault) const;
-  // `atLineEnd`: a line feed, or the source, ended the line; not the input's end.
-  void endLine(bool atLineEnd);
-  void refuseLine(bool atLineEnd);
+  void endLine();
+  void refuseLine();
+  // What a refused line with a carriage return says, once that line has ended.
+  std::string carriageReturnMessage() const;
 
   const std::string sourceName;
   const Reading reading;
@@ -101,11 +96,11 @@ class LineSplitter {
   Line current;
   bool whole = false;  // `current` has ended
   bool stop = false;
-  // The line being read: its bytes so far, its line feed aside, counted when they are no longer kept;
-  // its first fault, and whether it has passed its bound, which a carriage return's message says.
+  bool inputEnded = false;  // finish() was called
+  // The line being read: its bytes so far, its line feed aside, counted when they are no longer kept,
+  // and its first fault.
   std::size_t bytesRead = 0;
   Fault fault = Fault::none;
-  bool pastBound = false;
   std::size_t markBytes = 0;  // of the byte order mark that starts the input, as far as it has come
 };
 

@@ -277,7 +277,7 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
   const ActionWord* const named = findActionWord(split.words[0]);
   if (named == nullptr) return fail("unknown action " + quotedInMessage(split.words[0]));
 
-  Action read(named->kind, number);
+  Action read(named->kind);
   std::string problem;
   if (!LineReader(split, read, problem).read()) return fail(problem);
   // A refused wait or frame line is not played, so it must not count towards the later ones.
@@ -299,13 +299,13 @@ bool ScriptReader::readLine(const std::string& line, int number, std::optional<A
   return true;
 }
 
-std::optional<Action> actionOfCheckedLine(const std::string& line, int number) {
+std::optional<Action> actionOfCheckedLine(const std::string& line) {
   // Read alone, the line is read as it was among the others: the waits and frames before it, which
   // alone could have refused it, were within their bounds.
   ScriptReader alone{std::string()};
   std::optional<Action> action;
   std::string none;
-  alone.readLine(line, number, action, none);
+  alone.readLine(line, 0, action, none);  // refusing nothing, it names no line
   return action;
 }
 

@@ -24,10 +24,9 @@ constexpr uint32_t defaultPlayerColor = 0xFFFFFFFF;
 struct Action {
   enum class Kind { player, leave, local, game, samp, start, frame, wait, death, rpc, type };
   static constexpr std::size_t kinds = std::size_t(Kind::type) + 1;  // the last kind above, plus one
-  explicit Action(Kind kind, int line) : kind(kind), line(line) {}
+  explicit Action(Kind kind) : kind(kind) {}
 
   Kind kind;
-  int line;  // in the script, from 1
 
   uint16_t playerId = 0;           // player, leave, local
   std::string text;                // player: the name; type: the line; both as Windows-1251 bytes
@@ -132,6 +131,6 @@ class ScriptReader {
 // The action of a line that a ScriptReader has taken, made again as the session plays: the reading
 // that took it makes it the same way, so there is nothing left to refuse. Nothing for a blank line or
 // a comment.
-std::optional<Action> actionOfCheckedLine(const std::string& line, int number);
+std::optional<Action> actionOfCheckedLine(const std::string& line);
 
 }  // namespace sim

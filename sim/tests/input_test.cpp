@@ -52,7 +52,7 @@ TEST(SessionInput, AgreesWithReadingTheScriptWholeInPiecesOfAnySize) {
       EXPECT_EQ(takeInPieces(input, script, piece), whole) << script << " in pieces of " << piece;
       EXPECT_EQ(input.error(), whole ? "" : wholeError) << script << " in pieces of " << piece;
       if (whole) {
-        EXPECT_EQ(input.script(), script);
+        EXPECT_TRUE(sim::playsTheLinesOf(input.release(), script)) << script << " in pieces of " << piece;
       }
     }
   }
@@ -85,60 +85,6 @@ TEST(SessionInput, ALineMayHoldItsLimitAndNotOneByteMore) {
   EXPECT_TRUE(endless.take("5678", 4));
   EXPECT_FALSE(endless.take("9", 1));
   EXPECT_EQ(endless.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
-
-  // A byte order mark before the first line is no part of it, taken whole or a byte at a time; before
-  // another line it is a letter like any other.
-  for (std::size_t piece : {std::size_t(1), std::size_t(100)}) {
-    SessionInput marked("s.session", limits);
-    EXPECT_TRUE(takeInPieces(marked, "\xEF\xBB\xBF# 345678\n# 345678", piece)) << marked.error();
-    SessionInput markedPast("s.session", limits);
-    EXPECT_FALSE(takeInPieces(markedPast, "\xEF\xBB\xBF# 3456789", piece));
-    EXPECT_EQ(markedPast.error(), "s.session:1: the line is longer than 8 bytes, the most a line may hold");
-    SessionInput markedLater("s.session", limits);
-    EXPECT_FALSE(takeInPieces(markedLater, "start\n\xEF\xBB\xBF# 345678", piece));
-    EXPECT_EQ(markedLater.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
-    // The mark that starts the file spares its first line alone.
-    SessionInput markedFirst("s.session", limits);
-    EXPECT_FALSE(takeInPieces(markedFirst, "\xEF\xBB\xBF#\n# 3456789", piece));
-    EXPECT_EQ(markedFirst.error(), "s.session:2: the line is longer than 8 bytes, the most a line may hold");
-  }
-  // The mark split between two pieces, the line's bound passed in the second.
-  SessionInput markSplit("s.session", limits);
-  EXPECT_TRUE(markSplit.take("\xEF", 1));
-  EXPECT_TRUE(markSplit.take("\xBB\xBF# 345678\n", 11)) << markSplit.error();
-}
-
-TEST(SessionInput, ACarriageReturnIsRefusedAtTheByteAfterIt) {
-  SessionInput input("s.session");
-  EXPECT_TRUE(input.take("start\r", 6));  // a line end, if a line feed comes next
-  EXPECT_TRUE(input.take("\nsamp on\r", 9));
-  EXPECT_FALSE(input.take("x", 1));
-  EXPECT_EQ(input.error(), "s.session:2: the line holds a carriage return (\\x0D) before its end");
-}
-
-// Only the end of the first line tells a stray carriage return from lines that end in carriage returns
-// alone, so that line is read on to its end, and no further than its bound.
-TEST(SessionInput, ACarriageReturnInTheFirstLineIsRefusedAtThatLinesEnd) {
-  const std::string plain = "s.session:1: the line holds a carriage return (\\x0D) before its end";
-  const std::string toldHowLinesEnd =
-      plain + ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
-
-  SessionInput strayReturn("s.session");
-  EXPECT_TRUE(strayReturn.take("type hello\rtype", 15));
-  EXPECT_TRUE(strayReturn.take(" /Mykills\r", 10));
-  EXPECT_FALSE(strayReturn.take("\nstart\n", 7));
-  EXPECT_EQ(strayReturn.error(), plain);
-
-  SessionInput returnsAlone("s.session");
-  EXPECT_TRUE(returnsAlone.take("player 0 A\rstart\r", 18));
-  EXPECT_FALSE(returnsAlone.finish());
-  EXPECT_EQ(returnsAlone.error(), toldHowLinesEnd);
-
-  const InputLimits limits{8, 100};
-  SessionInput atTheBound("s.session", limits);
-  EXPECT_TRUE(atTheBound.take("start\rst", 8));
-  EXPECT_FALSE(atTheBound.take("a", 1));
-  EXPECT_EQ(atTheBound.error(), toldHowLinesEnd);
 }
 
 TEST(SessionInput, ASessionMayHoldItsLimitAndNotOneByteMore) {
@@ -178,7 +124,7 @@ TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
     const std::string piece(4096, '\n');
     for (std::size_t taken = 0; taken < bound; taken += piece.size()) {
       ASSERT_TRUE(input.take(piece.data(), std::min(piece.size(), bound - taken))) << input.error();
-      const std::size_t room = input.script().capacity();
+      const std::size_t room = sim::SessionText::of(input).capacity();
       EXPECT_TRUE(room == bound || room <= bound / 8 * 5)
           << room << " bytes of room for a bound of " << bound;
     }
@@ -197,8 +143,9 @@ TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   std::string error;
   EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
   std::filesystem::remove(path);
-  EXPECT_EQ(session.script().size(), size);
-  EXPECT_LT(session.script().capacity(), size + size / 8);
+  const std::string& kept = sim::SessionText::of(session);
+  EXPECT_EQ(kept.size(), size - 1);  // its empty lines, and a line feed between each two
+  EXPECT_LT(kept.capacity(), size + size / 8);
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {

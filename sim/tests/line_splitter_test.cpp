@@ -47,12 +47,13 @@ struct Split {
   std::size_t stoppedAfter = notStopped;
 };
 
-Split splitInPieces(const Case& row, std::size_t piece) {
+// In pieces of `piece` bytes, but for the first, of `firstPiece`.
+Split splitInPieces(const Case& row, std::size_t piece, std::size_t firstPiece) {
   LineSplitter lines("s.session", row.reading, row.lineBytes);
   Split split;
   std::size_t at = 0;
   while (at < row.input.size() && !lines.stopped()) {
-    const std::size_t size = std::min(piece, row.input.size() - at);
+    const std::size_t size = std::min(at == 0 ? firstPiece : piece, row.input.size() - at);
     const std::size_t taken = lines.take(row.input.data() + at, size);
     EXPECT_TRUE(taken == size || lines.hasLine()) << "it stopped taking inside a line";
     at += taken;
@@ -74,10 +75,15 @@ TEST_P(SplitLines, AreTheSameInPiecesOfAnySize) {
   const Case& row = GetParam();
   for (const std::size_t piece :
        {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(7), row.input.size()}) {
-    const Split split = splitInPieces(row, std::max<std::size_t>(piece, 1));
+    const std::size_t size = std::max<std::size_t>(piece, 1);
+    const Split split = splitInPieces(row, size, size);
     EXPECT_EQ(split.lines, row.lines) << "in pieces of " << piece;
     EXPECT_EQ(split.stoppedAfter, row.stoppedAfter) << "in pieces of " << piece;
   }
+  // What the first byte starts alone, as the byte order mark, the next piece goes on with at once.
+  const Split split = splitInPieces(row, std::max<std::size_t>(row.input.size(), 1), 1);
+  EXPECT_EQ(split.lines, row.lines) << "its first byte alone, then the rest";
+  EXPECT_EQ(split.stoppedAfter, row.stoppedAfter) << "its first byte alone, then the rest";
 }
 
 std::string caseName(const testing::TestParamInfo<Case>& info) { return info.param.name; }
@@ -109,6 +115,10 @@ std::vector<Case> cases() {
       {"nothing_after_the_last_line_feed", R::program, "start\n", {"1 start"}},
       // The byte order mark before the first line, and only there, stands outside the line and its bound.
       {"mark_before_the_longest_first_line", R::script, mark + "# 345678\n" + mark + "x\n", {"1 # 345678", "2 " + mark + "x"}},
+      {"mark_and_two_lines_at_their_bound", R::script, mark + "# 345678\n# 345678", {"1 # 345678", "2 # 345678"}},
+      {"mark_and_a_first_line_a_byte_past_its_bound", R::script, mark + "# 3456789", {"s.session:1: " + pastBound}, 12},
+      {"mark_before_a_later_line_counts", R::script, "start\n" + mark + "# 345678", {"1 start", "s.session:2: " + pastBound}, 15},
+      {"mark_spares_the_first_line_alone", R::script, mark + "#\n# 3456789", {"1 #", "s.session:2: " + pastBound}, 14},
       {"mark_alone", R::program, mark, {"1 "}},
       {"part_of_a_mark_is_part_of_the_line", R::script, "\xEF\xBB# 34567", {"s.session:1: " + pastBound}, 9},
       {"letter_that_is_no_mark_counts", R::script, euro + "# 3456", {"s.session:1: " + pastBound}, 9},
@@ -129,6 +139,15 @@ std::vector<Case> cases() {
       {"script_stops_past_the_bound", R::script, "start\n# 3456789\n", {"1 start", "s.session:2: " + pastBound}, 15},
       {"script_says_the_first_of_two_faults", R::script, bytes("start\n# 345\r67\0"), {"1 start", "s.session:2: " + carriageReturn}, 13},
       {"script_bound_before_a_later_nul", R::script, bytes("# 3456789\0\n"), {"s.session:1: " + pastBound}, 9},
+      // A carriage return is a line end if a line feed comes next: refused at the byte after it, but in
+      // the first line, which is read on to its end and no further than its bound, since only that
+      // line's end tells a stray carriage return from lines that end in carriage returns alone.
+      {"script_stops_at_the_byte_after_a_carriage_return", R::script, "start\r\nsamp on\rx", {"1 start", "s.session:2: " + carriageReturn}, 16,
+       bound},
+      {"script_first_line_read_to_its_line_feed", R::script, "type hello\rtype /Mykills\r\nstart\n", {"s.session:1: " + carriageReturn}, 26,
+       bound},
+      {"script_told_how_lines_end", R::script, "player 0 A\rstart\r", {"s.session:1: " + carriageReturnsAlone}, notStopped, bound},
+      {"script_first_line_read_to_its_bound", R::script, "start\rstart\n", {"s.session:1: " + carriageReturnsAlone}, 9},
 
       // Fed by a program: a NUL or the bound ends the reading at once, said over a carriage return before
       // it; a carriage return is said at its line's end, and reading goes on.

@@ -183,10 +183,10 @@ TEST_F(PlaySession, OnceAWriteHasFailedNoActionIsPlayedAndTheFirstErrorIsKept) {
   ASSERT_NE(full, nullptr);
   const sim::OutputOptions plain;
   sim::RecordStream records(plain, full);
-  Action typed(Action::Kind::type, 1);
+  Action typed(Action::Kind::type);
   typed.text = "gg";
   EXPECT_FALSE(records.play(typed, true)) << "the flush after it failed";
-  Action wait(Action::Kind::wait, 2);
+  Action wait(Action::Kind::wait);
   wait.milliseconds = 5000;
   errno = EPIPE;
   records.noteFailure();

@@ -25,7 +25,7 @@ std::vector<Action> parsed(const std::string& script) {
 Action parsedOne(const std::string& script) {
   std::vector<Action> actions = parsed(script);
   EXPECT_EQ(actions.size(), 1u) << script;
-  return actions.empty() ? Action(Action::Kind::start, 0) : actions[0];
+  return actions.empty() ? Action(Action::Kind::start) : actions[0];
 }
 
 // Each row is named by what it shows: letters, digits and underscores, unique in the table (GoogleTest
@@ -284,16 +284,19 @@ TEST(SessionScript, ACarriageReturnEndsALineOnlyBeforeItsLineFeedOrAtTheEnd) {
 }
 
 TEST(SessionScript, CommentsBlankLinesAndLineEndsLeaveTheLineNumbers) {
-  const std::vector<Action> actions =
-      parsed("\xEF\xBB\xBF# a session\r\n\r\n   \t\nstart # the game is up\r\nframe 3#three\nsamp off");
+  const std::string script =
+      "\xEF\xBB\xBF# a session\r\n\r\n   \t\nstart # the game is up\r\nframe 3#three\nsamp off";
+  const std::vector<Action> actions = parsed(script);
+  const std::vector<sim::NumberedAction> numbered = sim::actionsOfLines(script);
   ASSERT_EQ(actions.size(), 3u);
+  ASSERT_EQ(numbered.size(), 3u);
   EXPECT_EQ(actions[0].kind, Action::Kind::start);
-  EXPECT_EQ(actions[0].line, 4);
+  EXPECT_EQ(numbered[0].line, 4);
   EXPECT_EQ(actions[1].frames, 3);
-  EXPECT_EQ(actions[1].line, 5);
+  EXPECT_EQ(numbered[1].line, 5);
   EXPECT_EQ(actions[2].kind, Action::Kind::samp);
   EXPECT_FALSE(actions[2].clientInitialized);
-  EXPECT_EQ(actions[2].line, 6);
+  EXPECT_EQ(numbered[2].line, 6);
 }
 
 TEST(SessionScript, EmptyScriptPlaysNothing) {
@@ -333,7 +336,6 @@ TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   std::string error;
   EXPECT_TRUE(reader.readLine("wait 4294967000", 1, action, error));
   ASSERT_TRUE(action);
-  EXPECT_EQ(action->line, 1);
   EXPECT_FALSE(reader.readLine("wait 296", 2, action, error));
   EXPECT_EQ(
       error,
@@ -346,7 +348,6 @@ TEST(ScriptReaderLineByLine, BadLinesCountAndLeaveTheReaderAsItWas) {
   // The refused wait took nothing of the clock: what is left of it can still be waited.
   EXPECT_TRUE(reader.readLine("wait 295", 7, action, error));
   ASSERT_TRUE(action);
-  EXPECT_EQ(action->line, 7);
   EXPECT_EQ(action->milliseconds, 295u);
 }
 
@@ -365,7 +366,6 @@ TEST(ScriptReaderLineByLine, AFrameLinePastTheBoundIsRefusedAndTakesNoneOfIt) {
   EXPECT_FALSE(action);
   EXPECT_TRUE(reader.readLine("frame 1", ++number, action, error));
   ASSERT_TRUE(action);
-  EXPECT_EQ(action->line, int(fullFrameLines + 2));
   EXPECT_EQ(action->frames, 1);
   EXPECT_FALSE(reader.readLine("frame", ++number, action, error));
   EXPECT_EQ(error, "<stdin>:" + std::to_string(fullFrameLines + 3) + ": " +
