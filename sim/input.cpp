@@ -173,13 +173,11 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
 
   if (*path == "-") {
     // Read as it comes, so that at the console the console's own end of input ends it.
-    SessionInput input("<stdin>");
+    SessionInput input(std::string{standardInputSource});
     const bool read = readInto(input, readStandardInput, regularFileSize(stdin), "standard input", error);
     return kept(read, input, session);
   }
 
-  // The file as every message names it, a bad line's too; <stdin> above names no file, and is said as
-  // it is.
   const std::string name = nameInMessage(*path);
   // A directory opens on some systems and not on others; on none does it hold a session. When this
   // cannot tell, opening the file says why.
@@ -192,7 +190,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
     error = "corvane-sim: cannot open " + name + ": " + std::strerror(errno);
     return SessionRead::notAFile;
   }
-  SessionInput input(name);
+  SessionInput input(*path);
   const bool read = readInto(input, piecesOf(file), regularFileSize(file), name, error);
   std::fclose(file);
   return kept(read, input, session);

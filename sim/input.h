@@ -45,7 +45,6 @@ class Session {
 // limit, each said as soon as the byte that makes it bad is seen.
 class SessionInput {
  public:
-  // `sourceName` as errorInLine takes it, already as a message names it.
   explicit SessionInput(std::string sourceName, InputLimits limits = {});
 
   // The next bytes. False once the session is refused, with error() set to "SOURCE:LINE: message":
@@ -82,7 +81,6 @@ class SessionInput {
 };
 
 // Checks a session given whole, as the built-in demo is; false with the first bad line in `error`.
-// `name` is as a message names it.
 bool checkSession(const std::string& name, std::string_view text, Session& session, std::string& error);
 
 enum class SessionRead {

@@ -15,7 +15,7 @@ TEST(WindowsLoader, RefusesAModuleWhoseThreadStartItCannotPoint) {
   const std::string path = simhost::folderOfThisProgram() + "lacks-beginthread.dll";
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(path, error));
-  EXPECT_EQ(error, path + ": no import of _beginthread from msvcrt.dll to point at the host's clock");
+  EXPECT_EQ(error, "no import of _beginthread from msvcrt.dll to point at the host's clock");
   EXPECT_EQ(GetModuleHandleA("lacks-beginthread.dll"), nullptr) << "the refused module stays loaded";
   EXPECT_FALSE(simhost::pluginAttached());
 
