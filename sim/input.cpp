@@ -41,7 +41,7 @@ ReadPiece piecesOf(std::FILE* file) {
 }
 
 // Reads the pieces into `input` until they end or the session is refused, with room made at once for
-// the `expected` bytes; false with the reason in `error`, which names the source as `source` says it.
+// the `expected` bytes; false with the reason in `error`, which names what is read as `source`.
 bool readInto(SessionInput& input, const ReadPiece& read, std::size_t expected, const std::string& source,
               std::string& error) {
   input.expect(expected);
