@@ -25,10 +25,6 @@ std::size_t regularFileSize(std::FILE* file) {
   return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
 }
 
-// A file's name as an error names it: shown, uncut, and quoted only when it is empty, so that it can
-// be seen.
-std::string nameInMessage(const std::string& name) { return name.empty() ? "\"\"" : shownInMessage(name); }
-
 // Where a session's bytes come from: the next of them into `piece`, at most `size`. How many; 0 at the
 // end, -1 with errno saying why when they cannot be read.
 using ReadPiece = std::function<std::ptrdiff_t(char* piece, std::size_t size)>;
@@ -45,8 +41,8 @@ ReadPiece piecesOf(std::FILE* file) {
 }
 
 // Reads the pieces into `input` until they end or the session is refused, with room made at once for
-// the `expected` bytes; false with the reason in `error`.
-bool readInto(SessionInput& input, const ReadPiece& read, std::size_t expected, const std::string& shownName,
+// the `expected` bytes; false with the reason in `error`, which names what is read as `source`.
+bool readInto(SessionInput& input, const ReadPiece& read, std::size_t expected, const std::string& source,
               std::string& error) {
   input.expect(expected);
   char piece[readPiece];
@@ -58,7 +54,7 @@ bool readInto(SessionInput& input, const ReadPiece& read, std::size_t expected, 
     }
   }
   if (got < 0) {
-    error = "corvane-sim: cannot read " + nameInMessage(shownName) + ": " + std::strerror(errno);
+    error = "corvane-sim: cannot read " + source + ": " + std::strerror(errno);
     return false;
   }
   if (!input.finish()) {
@@ -177,24 +173,25 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
 
   if (*path == "-") {
     // Read as it comes, so that at the console the console's own end of input ends it.
-    SessionInput input("<stdin>");
+    SessionInput input(std::string{standardInputSource});
     const bool read = readInto(input, readStandardInput, regularFileSize(stdin), "standard input", error);
     return kept(read, input, session);
   }
 
+  const std::string name = nameInMessage(*path);
   // A directory opens on some systems and not on others; on none does it hold a session. When this
   // cannot tell, opening the file says why.
   if (isFolder(*path)) {
-    error = "corvane-sim: cannot read " + nameInMessage(*path) + ": " + std::strerror(EISDIR);
+    error = "corvane-sim: cannot read " + name + ": " + std::strerror(EISDIR);
     return SessionRead::notAFile;
   }
   std::FILE* file = openToRead(*path);
   if (file == nullptr) {
-    error = "corvane-sim: cannot open " + nameInMessage(*path) + ": " + std::strerror(errno);
+    error = "corvane-sim: cannot open " + name + ": " + std::strerror(errno);
     return SessionRead::notAFile;
   }
   SessionInput input(*path);
-  const bool read = readInto(input, piecesOf(file), regularFileSize(file), *path, error);
+  const bool read = readInto(input, piecesOf(file), regularFileSize(file), name, error);
   std::fclose(file);
   return kept(read, input, session);
 }

@@ -35,7 +35,8 @@ std::string sizeInMessage(std::size_t bytes) {
 }
 
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message) {
-  return shownInMessage(sourceName) + ":" + std::to_string(line) + ": " + message;
+  const std::string source = sourceName == standardInputSource ? sourceName : nameInMessage(sourceName);
+  return source + ":" + std::to_string(line) + ": " + message;
 }
 
 LineSplitter::LineSplitter(std::string sourceName, Reading reading, std::size_t lineBytes)

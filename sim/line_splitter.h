@@ -16,7 +16,11 @@ inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // A bound's size as its error says it: "64 KiB (65536 bytes)".
 std::string sizeInMessage(std::size_t bytes);
-// "SOURCE:LINE: message", as every error about a line of a session says it.
+// How a message names standard input as the source of lines. It is no file's name, and is said as it is.
+inline constexpr std::string_view standardInputSource = "<stdin>";
+
+// "SOURCE:LINE: message", as every error about a line of a session says it: a file's name as every
+// message names a name, standard input as standardInputSource.
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
 // Who gives the lines, which says what a bad line does to the reading. A line is bad for its first

@@ -24,8 +24,6 @@ namespace sim {
 
 namespace {
 
-const char* const sourceName = "<stdin>";
-
 // What `help` prints: the usage of every action, and the commands `type` can run, as the plug-in
 // registers them.
 std::string actionsHelp() {
@@ -102,6 +100,7 @@ class PlainLines : public LiveSource {
 };
 
 LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, const std::string& help) {
+  const std::string sourceName{standardInputSource};
   LineSplitter lines(sourceName, reading);
   ScriptReader reader(sourceName);
   std::string error;

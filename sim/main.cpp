@@ -61,7 +61,7 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
     if (!option) {
       if (line.sessionPath) {
         sim::sayOnStandardError("corvane-sim: one session at a time, not also " +
-                                sim::quotedInMessage(argument) + "\n");
+                                sim::nameInMessage(argument) + "\n");
         return false;
       }
       line.sessionPath = argument;
@@ -85,7 +85,7 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
   // Live play reads standard input, which "-" names too.
   if (line.interactive && line.sessionPath && *line.sessionPath != "-") {
     sim::sayOnStandardError("corvane-sim: --interactive reads standard input, not also " +
-                            sim::quotedInMessage(*line.sessionPath) + "\n");
+                            sim::nameInMessage(*line.sessionPath) + "\n");
     return false;
   }
   return true;
@@ -180,7 +180,8 @@ int run(const std::vector<std::string>& words) {
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
   if (!simhost::loadPlugin(pluginPath, error)) {
-    sim::sayOnStandardError("corvane-sim: cannot load the plug-in " + sim::shownInMessage(pluginPath) + ": " +
+    // The loader's reason does not name the module, which is named here as every message names a file.
+    sim::sayOnStandardError("corvane-sim: cannot load the plug-in " + sim::nameInMessage(pluginPath) + ": " +
                             sim::shownInMessage(error) + "\n");
     return exitNoPlugin;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include "cp1251.h"
 
@@ -330,6 +331,45 @@ std::string quotedInMessage(const std::string& word, std::size_t focus) {
   std::string part = (start > 0 ? ellipsis : "") + shownPart(start, quotedLetters - ellipses, end);
   if (end < word.size()) part += ellipsis;
   return "\"" + part + "\" (" + std::to_string(word.size()) + " bytes)";
+}
+
+namespace {
+
+bool isAsciiLetterOrDigit(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// What a shell takes as it is, past a word's start ('#' starts a comment and '~' a home folder only
+// there), but for ':', which parts a message's name from what follows it.
+bool plainInAName(unsigned char c, bool atStart) {
+  constexpr std::string_view plainPunctuation = "%+,-./@]_{}";
+  return isAsciiLetterOrDigit(c) || c >= 0x80 || plainPunctuation.find(char(c)) != std::string_view::npos ||
+         (!atStart && (c == '#' || c == '~'));
+}
+
+// What double quotes may hold as coreutils writes them: the characters that C's quotes and a shell's
+// read alike, which leaves out '{', '}', and '#' or '~' anywhere but at the start.
+bool plainInDoubleQuotes(unsigned char c, bool atStart) {
+  constexpr std::string_view plainPunctuation = "%+,-./:@]_ '";
+  return isAsciiLetterOrDigit(c) || c >= 0x80 || plainPunctuation.find(char(c)) != std::string_view::npos ||
+         (atStart && (c == '#' || c == '~'));
+}
+
+}  // namespace
+
+std::string nameInMessage(const std::string& name) {
+  const std::string shown = shownInMessage(name);
+  bool bare = !shown.empty(), doubleQuotes = true;
+  for (std::size_t at = 0; at < shown.size(); ++at) {
+    const auto c = static_cast<unsigned char>(shown[at]);
+    bare = bare && plainInAName(c, at == 0);
+    doubleQuotes = doubleQuotes && plainInDoubleQuotes(c, at == 0);
+  }
+  if (bare) return shown;
+  if (doubleQuotes && shown.find('\'') != std::string::npos) return "\"" + shown + "\"";
+  std::string quoted = "'";
+  for (char c : shown) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::size_t firstMalformedByte(const std::string& text) {

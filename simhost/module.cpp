@@ -36,9 +36,9 @@ const char* const pluginFile = "Corvane.sf";
 bool sameDllName(const char* a, const char* b) { return _stricmp(a, b) == 0; }
 
 // The system's own words for an error, as strerror gives them elsewhere: one line, without the
-// line end and the full stop that FormatMessage ends a message with. `path` stands for the file the
-// text names as %1.
-std::string systemMessage(DWORD code, const std::string& path = {}) {
+// line end and the full stop that FormatMessage ends a message with. A text that names the file as %1
+// calls it the module: the caller names the file itself, as its messages name one.
+std::string systemMessage(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -54,7 +54,7 @@ std::string systemMessage(DWORD code, const std::string& path = {}) {
   for (char& c : words)
     if (c == '\r' || c == '\n') c = ' ';
   if (const std::size_t insert = words.find("%1"); insert != std::string::npos)
-    words.replace(insert, 2, path);
+    words.replace(insert, 2, "the module");
   return words.empty() ? "Windows error " + std::to_string(code) : words;
 }
 
@@ -177,12 +177,11 @@ bool loadPlugin(const std::string& path, std::string& error) {
   // The system loader runs the module's static initialisers and then its DllMain.
   loaded = LoadLibraryW(pathAsMeant(path).c_str());
   if (loaded == nullptr) {
-    error = systemMessage(GetLastError(), path);
+    error = systemMessage(GetLastError());
     return false;
   }
   if (!pointClockImportsAtHost(loaded, error)) {
     // Never a silent fall back to real time. DllMain may have handed over a callback: forget it.
-    error = path + ": " + error;
     FreeLibrary(loaded);
     loaded = nullptr;
     reset();
@@ -241,6 +240,14 @@ std::string pathAsMeant(const std::string& path) {
   return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
+// dlerror's text without the "NAME: " it starts with when it is about the file dlopen was handed,
+// `handed`: the caller names the file itself, as its messages name one. A text about another file (a
+// library the module needs) is kept whole.
+std::string withoutLeadingName(const std::string& text, const std::string& handed) {
+  const std::string lead = handed + ": ";
+  return text.compare(0, lead.size(), lead) == 0 ? text.substr(lead.size()) : text;
+}
+
 // The value of the environment variable `name`; empty when it is unset.
 std::string fromEnvironment(const char* name) {
   const char* const value = std::getenv(name);
@@ -255,12 +262,12 @@ bool loadPlugin(const std::string& path, std::string& error) {
   // dlopen runs the static initialisers; the loader then calls the entry point itself.
   loaded = dlopen(pathAsMeant(path).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (loaded == nullptr) {
-    error = dlerror();
+    error = withoutLeadingName(dlerror(), pathAsMeant(path));
     return false;
   }
   auto entry = reinterpret_cast<EntryPoint>(dlsym(loaded, "DllMain"));
   if (entry == nullptr) {
-    error = path + " has no DllMain";
+    error = "the module has no DllMain";
     dlclose(loaded);
     loaded = nullptr;
     return false;

@@ -101,7 +101,8 @@ CORVANE_SIM_API void setEventSink(EventSink sink, void* context);
 // DllMain with process attach. One module at a time; false with a reason when it cannot be loaded, when
 // `path` names something other than a regular file (a FIFO, a device or on Windows a name the system
 // keeps for one, a folder: never opened), or on Windows when its imports of Sleep, _beginthread or
-// _endthread cannot be pointed at the clock.
+// _endthread cannot be pointed at the clock. The reason never names `path`: the caller names it, as its
+// messages name a file.
 CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // Runs out the sleeping threads, detaches and unloads the module, and resets the host, whose
 // registrations pointed into it.

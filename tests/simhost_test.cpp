@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <string>
 #include <utility>
@@ -241,7 +242,7 @@ TEST_F(HostLoader, RefusesAModuleWithoutAnEntryPointAndUnloadsIt) {
   const std::string path = NO_ENTRY_POINT_MODULE;
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(path, error));
-  EXPECT_EQ(error, path + " has no DllMain");
+  EXPECT_EQ(error, "the module has no DllMain");
   EXPECT_FALSE(stillLoaded(path));
   EXPECT_FALSE(simhost::pluginAttached());
   // Nothing of it is left for unloading to touch, and the next module loads as the first would.
@@ -275,6 +276,24 @@ TEST_F(HostLoader, RefusesWhatIsNotARegularFileBeforeOpeningIt) {
     EXPECT_FALSE(simhost::pluginAttached());
   }
   unlink(fifo.c_str());
+}
+
+// The loader's reason leaves the file to the caller, which names it as its messages name a file: the
+// name dlopen starts its text with is not repeated, whether the file is missing or is no module.
+TEST_F(HostLoader, TheReasonForARefusalDoesNotNameTheFile) {
+  const std::string notAModule = simhost::folderOfThisProgram() + "not a module.so";
+  {
+    std::ofstream text(notAModule);
+    text << "no module, only text\n";
+  }
+  for (const std::string& path : {std::string("no-such-module"), std::string(" "),
+                                  std::string("no-such-folder/no-such-module"), notAModule}) {
+    std::string error;
+    EXPECT_FALSE(simhost::loadPlugin(path, error)) << path;
+    EXPECT_FALSE(error.empty()) << path;
+    EXPECT_EQ(error.find(path + ":"), std::string::npos) << path << " is named in: " << error;
+  }
+  unlink(notAModule.c_str());
 }
 
 // Links are followed: a link to the module is the module.

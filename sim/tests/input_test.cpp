@@ -148,11 +148,25 @@ TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   EXPECT_LT(kept.capacity(), size + size / 8);
 }
 
+// The file's name is said as every message says a name, before the line number as in "cannot open".
+TEST(ReadSession, ABadLineNamesItsFileAsAMessageNamesAName) {
+  const std::filesystem::path path = "bad line's $1.session";  // in the test's own build folder
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "start\nnonsense\n";
+  }
+  sim::Session session;
+  std::string error;
+  EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::refused);
+  std::filesystem::remove(path);
+  EXPECT_EQ(error, "'bad line'\\''s $1.session':2: unknown action \"nonsense\"");
+}
+
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {
   sim::Session session;
   std::string error;
   EXPECT_EQ(sim::readSession(std::string(), session, error), sim::SessionRead::notAFile);
-  EXPECT_EQ(error.rfind("corvane-sim: cannot open \"\": ", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("corvane-sim: cannot open '': ", 0), 0u) << error;
 }
 
 }  // namespace

@@ -209,7 +209,7 @@ TEST(SessionScript, SourceNameIsShownLikeTheScript) {
   std::vector<Action> actions;
   std::string error;
   EXPECT_FALSE(sim::parseSession("dance", "a\x1B]0;PWNED\x07\xC2\xA0.session", actions, error));
-  EXPECT_EQ(error, "a\\x1B]0;PWNED\\x07<U+00A0>.session:1: unknown action \"dance\"");
+  EXPECT_EQ(error, "'a\\x1B]0;PWNED\\x07<U+00A0>.session':1: unknown action \"dance\"");
 }
 
 TEST(SessionScript, OptionalWordsTakeTheirDefaults) {

@@ -356,6 +356,74 @@ const Shown combiningMarks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Shown, CombiningMark, testing::ValuesIn(combiningMarks), rowName<Shown>);
 
+// A name as a message names it. The quoted column is what coreutils 9.1 prints for a file of that
+// name, written down from `cat -- NAME` ("cat: NAME: No such file or directory"); for a name that
+// shows escapes, from cat given the escapes as they are shown.
+struct Named {
+  const char* name;
+  std::string fileName;
+  std::string inMessage;
+};
+
+void PrintTo(const Named& row, std::ostream* out) { *out << printableBytes(row.fileName); }
+
+class NameInAMessage : public testing::TestWithParam<Named> {};
+
+TEST_P(NameInAMessage, IsQuotedAsCoreutilsQuotesIt) {
+  EXPECT_EQ(printableBytes(sim::nameInMessage(GetParam().fileName)), printableBytes(GetParam().inMessage));
+}
+
+// clang-format off
+const Named namesInMessages[] = {
+    {"plain", "no-such.session", "no-such.session"},
+    {"plain_punctuation_bare", "tests/a_b,c+d%e@f]g{h}.session", "tests/a_b,c+d%e@f]g{h}.session"},
+    {"letters_past_ascii_bare", "Λέξη-нет.session", "Λέξη-нет.session"},
+    {"like_an_option_bare", "-x", "-x"},
+    {"empty", "", "''"},
+    {"a_blank", " ", "' '"},
+    {"with_a_blank", "a b.session", "'a b.session'"},
+    {"with_a_dollar", "$HOME.session", "'$HOME.session'"},
+    {"with_a_colon", "a:b", "'a:b'"},
+    {"with_an_equals_sign", "a=b", "'a=b'"},
+    {"hash_at_the_start", "#1.session", "'#1.session'"},
+    {"hash_past_the_start_bare", "a#1", "a#1"},
+    {"tilde_at_the_start", "~user", "'~user'"},
+    {"tilde_past_the_start_bare", "a~", "a~"},
+    // A single quote: in double quotes when nothing else needs more.
+    {"a_quote_alone", "'", "\"'\""},
+    {"with_a_quote", "it's.session", "\"it's.session\""},
+    {"with_a_quote_and_a_blank", "a'b c", "\"a'b c\""},
+    {"with_a_quote_and_a_colon", "x:y'", "\"x:y'\""},
+    {"with_a_quote_after_a_hash_at_the_start", "#'", "\"#'\""},
+    {"with_a_quote_and_a_dollar", "it's $5", "'it'\\''s $5'"},
+    {"a_quote_then_a_dollar", "'$", "''\\''$'"},
+    {"with_two_quotes_and_a_dollar", "a''b$", "'a'\\'''\\''b$'"},
+    {"with_a_quote_and_a_brace", "a'b}", "'a'\\''b}'"},
+    {"with_a_quote_and_a_hash_past_the_start", "a'b#", "'a'\\''b#'"},
+    {"with_a_quote_and_a_tilde_past_the_start", "'~", "''\\''~'"},
+    // Shown first: every escape holds a backslash, which a shell reads.
+    {"with_an_escape", "no\x1B" "c.session", "'no\\x1Bc.session'"},
+    {"with_a_tab", "a\tb", "'a\\x09b'"},
+    {"with_a_byte_not_utf8", "Bob\xFF", "'Bob\\xFF'"},
+    {"with_an_invisible_character", "a\u00A0b", "'a<U+00A0>b'"},
+    {"with_a_quote_and_an_escape", "it's\x1B", "'it'\\''s\\x1B'"},
+    // Never cut, as a word is past 40 letters.
+    {"long_name_whole", std::string(100, 'a') + ".session", std::string(100, 'a') + ".session"},
+    {"long_name_with_a_blank_whole", std::string(60, 'a') + " " + std::string(60, 'b'),
+     "'" + std::string(60, 'a') + " " + std::string(60, 'b') + "'"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Coreutils, NameInAMessage, testing::ValuesIn(namesInMessages), rowName<Named>);
+
+// Each character a shell reads anywhere in a word: coreutils quotes "aCb" as 'aCb' for each of them.
+TEST(NameInAMessage, EveryCharacterAShellReadsIsQuoted) {
+  for (const char c : std::string(" !\"$&()*;<=>?[\\^`|")) {
+    const std::string name = std::string("a") + c + "b";
+    EXPECT_EQ(sim::nameInMessage(name), "'" + name + "'") << name;
+  }
+}
+
 #if defined(CORVANE_TESTS_WITH_ICU)
 
 // Every code point against Unicode's own data, as ICU carries it. The tables are Unicode 15's; a

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 #include "simhost.h"
+#include "system_names.h"
 
 namespace {
 
@@ -15,7 +17,7 @@ TEST(WindowsLoader, RefusesAModuleWhoseThreadStartItCannotPoint) {
   const std::string path = simhost::folderOfThisProgram() + "lacks-beginthread.dll";
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(path, error));
-  EXPECT_EQ(error, path + ": no import of _beginthread from msvcrt.dll to point at the host's clock");
+  EXPECT_EQ(error, "no import of _beginthread from msvcrt.dll to point at the host's clock");
   EXPECT_EQ(GetModuleHandleA("lacks-beginthread.dll"), nullptr) << "the refused module stays loaded";
   EXPECT_FALSE(simhost::pluginAttached());
 
@@ -26,6 +28,24 @@ TEST(WindowsLoader, RefusesAModuleWhoseThreadStartItCannotPoint) {
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   EXPECT_TRUE(simhost::pluginAttached());
   simhost::unloadPlugin();
+  EXPECT_FALSE(simhost::pluginAttached());
+}
+
+// The system's words for a file that is no module name it as %1: the loader calls it the module, and
+// leaves the file's name to the caller, which names it as its messages name one.
+TEST(WindowsLoader, TheReasonForAFileThatIsNoModuleDoesNotNameIt) {
+  simhost::reset();
+  const std::string path = simhost::folderOfThisProgram() + "not a module.sf";
+  {
+    std::ofstream text(path);
+    text << "no module, only text\n";
+  }
+  std::string error;
+  EXPECT_FALSE(simhost::loadPlugin(path, error));
+  DeleteFileW(simhost::utf16(path).c_str());
+  EXPECT_EQ(error.find("not a module"), std::string::npos) << error;
+  EXPECT_EQ(error.find("%1"), std::string::npos) << error;
+  EXPECT_NE(error.find("the module"), std::string::npos) << error;
   EXPECT_FALSE(simhost::pluginAttached());
 }
 
