@@ -190,7 +190,7 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
     error = "corvane-sim: cannot open " + name + ": " + std::strerror(errno);
     return SessionRead::notAFile;
   }
-  SessionInput input(*path);
+  SessionInput input(name);
   const bool read = readInto(input, piecesOf(file), regularFileSize(file), name, error);
   std::fclose(file);
   return kept(read, input, session);

@@ -45,6 +45,7 @@ class Session {
 // limit, each said as soon as the byte that makes it bad is seen.
 class SessionInput {
  public:
+  // `sourceName` as a message names the source (standardInputSource).
   explicit SessionInput(std::string sourceName, InputLimits limits = {});
 
   // The next bytes. False once the session is refused, with error() set to "SOURCE:LINE: message":
@@ -80,7 +81,8 @@ class SessionInput {
   std::string problem;
 };
 
-// Checks a session given whole, as the built-in demo is; false with the first bad line in `error`.
+// Checks a session given whole, as the built-in demo is, its source named `name` as a message names it;
+// false with the first bad line in `error`.
 bool checkSession(const std::string& name, std::string_view text, Session& session, std::string& error);
 
 enum class SessionRead {

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "text.h"
-
 namespace sim {
 
 namespace {
@@ -35,8 +33,7 @@ std::string sizeInMessage(std::size_t bytes) {
 }
 
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message) {
-  const std::string source = sourceName == standardInputSource ? sourceName : nameInMessage(sourceName);
-  return source + ":" + std::to_string(line) + ": " + message;
+  return sourceName + ":" + std::to_string(line) + ": " + message;
 }
 
 LineSplitter::LineSplitter(std::string sourceName, Reading reading, std::size_t lineBytes)

@@ -16,11 +16,13 @@ inline constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
 // A bound's size as its error says it: "64 KiB (65536 bytes)".
 std::string sizeInMessage(std::size_t bytes);
-// How a message names standard input as the source of lines. It is no file's name, and is said as it is.
+// How a message names standard input as the source of lines: no file's name, said as it is. A file is
+// named as every message names a name (nameInMessage); whoever opens the source names it so, once, for
+// the splitter and the script reader.
 inline constexpr std::string_view standardInputSource = "<stdin>";
 
-// "SOURCE:LINE: message", as every error about a line of a session says it: a file's name as every
-// message names a name, standard input as standardInputSource.
+// "SOURCE:LINE: message", as every error about a line of a session says it; `sourceName` as a message
+// names the source.
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
 // Who gives the lines, which says what a bad line does to the reading. A line is bad for its first
@@ -49,6 +51,7 @@ struct Line {
 
 class LineSplitter {
  public:
+  // `sourceName` as a message names the source (standardInputSource).
   LineSplitter(std::string sourceName, Reading reading, std::size_t lineBytes = maxLineBytes);
 
   // Takes the next bytes of the input, in pieces of any size, up to the end of the next line: returns

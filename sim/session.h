@@ -116,6 +116,7 @@ std::vector<std::string> lineWords(const std::string& line);
 // spans lines: the waits' total, which must stay within the host's 32-bit clock, and the frames' total.
 class ScriptReader {
  public:
+  // `sourceName` as a message names the source (standardInputSource).
   explicit ScriptReader(std::string sourceName) : sourceName(std::move(sourceName)) {}
 
   // Line `number`. False on a bad line, with `error` set to "SOURCE:LINE: message"; otherwise

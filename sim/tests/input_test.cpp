@@ -148,18 +148,31 @@ TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   EXPECT_LT(kept.capacity(), size + size / 8);
 }
 
-// The file's name is said as every message says a name, before the line number as in "cannot open".
+// The file's name is said as every message says a name, before the line number as in "cannot open",
+// and shown like the script: an escape the terminal would obey is written out.
 TEST(ReadSession, ABadLineNamesItsFileAsAMessageNamesAName) {
-  const std::filesystem::path path = "bad line's $1.session";  // in the test's own build folder
-  {
-    std::ofstream file(path, std::ios::binary);
-    file << "start\nnonsense\n";
+  struct Named {
+    std::string name;  // in the test's own build folder
+    std::string error;
+  };
+  const std::vector<Named> names = {
+    {"bad line's $1.session", "'bad line'\\''s $1.session':2: unknown action \"nonsense\""},
+#if !defined(_WIN32)  // where a name may hold control characters
+    {"a\x1B]0;PWNED\x07\xC2\xA0.session",
+     "'a\\x1B]0;PWNED\\x07<U+00A0>.session':2: unknown action \"nonsense\""},
+#endif
+  };
+  for (const Named& named : names) {
+    {
+      std::ofstream file(named.name, std::ios::binary);
+      file << "start\nnonsense\n";
+    }
+    sim::Session session;
+    std::string error;
+    EXPECT_EQ(sim::readSession(named.name, session, error), sim::SessionRead::refused);
+    std::filesystem::remove(named.name);
+    EXPECT_EQ(error, named.error);
   }
-  sim::Session session;
-  std::string error;
-  EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::refused);
-  std::filesystem::remove(path);
-  EXPECT_EQ(error, "'bad line'\\''s $1.session':2: unknown action \"nonsense\"");
 }
 
 TEST(ReadSession, AnEmptyNameIsQuotedAsAMistakeOfTheCommandLine) {

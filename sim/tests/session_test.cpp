@@ -205,13 +205,6 @@ TEST(ScriptReaderLineByLine, HugeWordGivesAShortError) {
             "s.session:1: NAME is not valid UTF-8: \"…" + std::string(16, 'a') + "\\xFF\" (5000001 bytes)");
 }
 
-TEST(SessionScript, SourceNameIsShownLikeTheScript) {
-  std::vector<Action> actions;
-  std::string error;
-  EXPECT_FALSE(sim::parseSession("dance", "a\x1B]0;PWNED\x07\xC2\xA0.session", actions, error));
-  EXPECT_EQ(error, "'a\\x1B]0;PWNED\\x07<U+00A0>.session':1: unknown action \"dance\"");
-}
-
 TEST(SessionScript, OptionalWordsTakeTheirDefaults) {
   const Action player = parsedOne("player 3 Bob");
   EXPECT_EQ(player.kind, Action::Kind::player);
