@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "color.h"
+
 // Real time in nanoseconds by the name a benchmark was registered under; of its repetitions, the
 // fastest, which is the one least disturbed by the rest of a shared machine.
 class Collector : public benchmark::ConsoleReporter {
@@ -32,7 +34,7 @@ class Collector : public benchmark::ConsoleReporter {
 
 // Whether the table is in colour. Google Benchmark reads --benchmark_color for its own reporter only,
 // so it is read here as that one reads it: "auto", its default, is colour at a terminal that draws
-// it, here also not when NO_COLOR is set and not empty, as the other programs of this tree do.
+// it, by corvane-sim's rule (NO_COLOR, a dumb terminal).
 inline bool colourWanted(int argc, char** argv) {
   constexpr std::string_view flag = "--benchmark_color=";
   std::string_view value = "auto";
@@ -41,10 +43,7 @@ inline bool colourWanted(int argc, char** argv) {
     if (arg.substr(0, flag.size()) == flag) value = arg.substr(flag.size());
   }
   if (value != "auto") return !(value == "false" || value == "no" || value == "off" || value == "0");
-  const char* noColor = std::getenv("NO_COLOR");
-  const char* term = std::getenv("TERM");
-  return isatty(fileno(stdout)) && !(noColor && *noColor) && term && *term &&
-         std::string_view(term) != "dumb";
+  return sim::colorWanted(false, isatty(fileno(stdout)) != 0, std::getenv("NO_COLOR"), std::getenv("TERM"));
 }
 
 // Runs the registered benchmarks as the command line's options say, into `collector`; false, with

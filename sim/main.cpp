@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "color.h"
 #include "input.h"
 #include "live_play.h"
 #include "output.h"

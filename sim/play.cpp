@@ -1,21 +1,11 @@
 #include "play.h"
 
-#include <cstring>
-
 #include "host.h"
 #include "platform.h"
 #include "session.h"
 #include "simhost.h"
 
 namespace sim {
-
-bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable) {
-  const bool noColor = noColorVariable != nullptr && noColorVariable[0] != '\0';
-  // A terminal of no type may be any terminal, down to one that prints the escape codes as they are.
-  const bool dumb =
-      termVariable == nullptr || termVariable[0] == '\0' || std::strcmp(termVariable, "dumb") == 0;
-  return !json && stdoutIsTerminal && !noColor && !dumb;
-}
 
 RecordStream::RecordStream(const OutputOptions& options, std::FILE* out) : options(options), out(out) {
   simhost::setEventSink(show, this);

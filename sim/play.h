@@ -12,11 +12,6 @@
 
 namespace sim {
 
-// Colour is for a person at a terminal that shows it: not for --json, not when NO_COLOR holds anything
-// (an empty value counts as unset), not when the terminal's type (terminalType()) is dumb, unset or
-// empty.
-bool colorWanted(bool json, bool stdoutIsTerminal, const char* noColorVariable, const char* termVariable);
-
 // Shows each record on `out` as the host makes it, for as long as it lives: the host keeps none of
 // them. Records come from whichever thread makes them, the greeting thread too.
 class RecordStream {

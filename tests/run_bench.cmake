@@ -14,7 +14,7 @@ start_small_project(run-bench)
 file(APPEND ${repo}/CMakeLists.txt
      "find_package(benchmark REQUIRED)\n"
      "add_executable(corvane_bench table.cpp)\n"
-     "target_include_directories(corvane_bench PRIVATE ${SOURCE_DIR}/bench)\n"
+     "target_include_directories(corvane_bench PRIVATE ${SOURCE_DIR}/bench ${SOURCE_DIR}/sim)\n"
      "target_link_libraries(corvane_bench PRIVATE benchmark::benchmark)\n"
      "add_executable(corvane_session_bench bench.cpp)\n"
      "target_compile_definitions(corvane_session_bench PRIVATE NAME=\"corvane_session_bench\")\n")
