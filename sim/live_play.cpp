@@ -24,8 +24,8 @@ namespace sim {
 
 namespace {
 
-// What `help` prints: the usage of every action, and the commands `type` can run, as the plug-in
-// registers them.
+// What `help` prints: the usage of every action, and beside the one that takes a chat line as the rest
+// of its line, the commands it can run, as the plug-in registers them (and as Tab completes them).
 std::string actionsHelp() {
   std::string typedCommands = "the commands:";
   for (const char* name : chatCommandNames) typedCommands += std::string(" /") + name;
@@ -34,7 +34,7 @@ std::string actionsHelp() {
   std::string help = "Actions, one a line, as in a session script:\n", line;
   for (const ActionWord& action : actionWords) {
     std::string usage = action.usage;
-    if (action.kind == Action::Kind::type) usage += gap + typedCommands;
+    if (action.takes == Takes::restOfLine) usage += gap + typedCommands;
     if (!line.empty() && line.size() + gap.size() + usage.size() > width) {
       help += line + "\n";
       line.clear();
