@@ -17,10 +17,13 @@ constexpr wchar_t strayByteBase = 0xDC00;
 // What the signals that end the wait ask for; a signal handler can only leave word.
 volatile sig_atomic_t stopAsked = 0, continued = 0;
 
+// The terminal's signals that end the wait for keys, and are held back everywhere else.
+constexpr int terminalSignalNumbers[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
 sigset_t terminalSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigaddset(&signals, signal);
+  for (const int signal : terminalSignalNumbers) sigaddset(&signals, signal);
   return signals;
 }
 }  // namespace
@@ -49,7 +52,7 @@ TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
   const sigset_t held = terminalSignals();
   sigprocmask(SIG_BLOCK, &held, &before);
   keys.letIn = before;
-  for (const int signal : {SIGWINCH, SIGTSTP, SIGCONT}) sigdelset(&keys.letIn, signal);
+  for (const int signal : terminalSignalNumbers) sigdelset(&keys.letIn, signal);
   // Asked before libedit puts its own handler in place, at the line's start.
   struct sigaction stop {};
   keys.stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
