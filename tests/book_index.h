@@ -9,13 +9,18 @@
 
 #include "corvane.h"
 
-// Calls `visit(code, name)` for each row that the index enters: a row with a count and a name. Codes
-// as in BookIndex: current row r is r, departed row r is tableRows + r.
+// A row's code as in BookIndex: current row r is r, departed row r is tableRows + r.
+inline const TallyTable& tableOfCode(const TallyBook& book, int code) {
+  return code < tableRows ? book.current : book.departed;
+}
+inline int rowOfCode(int code) { return code % tableRows; }
+
+// Calls `visit(code, name)` for each row that the index enters: a row with a count and a name.
 template <typename Visit>
 void forEachIndexedRow(const TallyBook& book, Visit visit) {
   for (int code = 0; code < 2 * tableRows; ++code) {
-    const TallyTable& table = code < tableRows ? book.current : book.departed;
-    const int row = code % tableRows;
+    const TallyTable& table = tableOfCode(book, code);
+    const int row = rowOfCode(code);
     if (table.count[row] != 0 && table.name[row][0] != '\0') visit(code, table.name[row]);
   }
 }
@@ -24,9 +29,8 @@ void forEachIndexedRow(const TallyBook& book, Visit visit) {
 // from the name's home slot to the first free slot.
 inline int findNamedRow(const TallyBook& book, const char* name) {
   for (int slot = indexHomeSlot(name); book.index.nameSlot[slot] != 0; slot = (slot + 1) % nameIndexSlots) {
-    const int code = book.index.nameSlot[slot] - 1;
-    const TallyTable& table = code < tableRows ? book.current : book.departed;
-    if (std::strcmp(table.name[code % tableRows], name) == 0) return code;
+    const int code = book.index.nameSlot[slot] - 1;  // as indexBook writes it
+    if (std::strcmp(tableOfCode(book, code).name[rowOfCode(code)], name) == 0) return code;
   }
   return -1;
 }

@@ -350,7 +350,7 @@ std::vector<std::string> namesAtHome(int home, int howMany) {
 int homeOfEntry(int slot) {
   const int code = killBook.index.nameSlot[slot] - 1;
   if (code < 0) return -1;
-  return indexHomeSlot((code < tableRows ? killBook.current : killBook.departed).name[code % tableRows]);
+  return indexHomeSlot(tableOfCode(killBook, code).name[rowOfCode(code)]);
 }
 
 // Every name here starts its probe in one of the last two slots of the index or the first two, so the
