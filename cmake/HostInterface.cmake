@@ -70,7 +70,7 @@ endif()
 # Our plugin/ folder is searched before the loader's folders, so a header of the loader's by one of
 # our names would silently be ours: the header itself, or any it includes, read here from the loader's
 # folders down. By name alone, whatever the case, as Windows finds files.
-set(_our_headers host.h platform.h corvane.h cp1251.h channel.h)
+set(_our_headers host.h platform.h corvane.h cp1251.h utf8.h channel.h)
 # An #include line: its opening mark (1), which says where the search begins, and the name (2).
 set(_include_line "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
 set(_shadowed "")

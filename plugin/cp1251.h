@@ -1,10 +1,12 @@
-// Windows-1251, the code page of the game client's chat and dialogs, and the UTF-8 it is converted from.
+// Windows-1251, the code page of the game client's chat and dialogs, and the conversion from UTF-8.
 // The plug-in converts its texts at compile time, so the sources show the letters while the binary
 // holds the client's bytes; the session player converts at run time in both directions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "utf8.h"
 
 namespace cp1251 {
 
@@ -41,32 +43,6 @@ constexpr int encodeCodePoint(char32_t codePoint) {
   return -1;
 }
 
-// UTF-8's byte rules, by which every reader of UTF-8 in the project goes.
-
-// Whether the byte goes on a sequence (10xxxxxx) rather than starting one.
-constexpr bool isUtf8Continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// How many bytes the sequence that `lead` starts holds, 1 to 4; 0 for a byte that starts none: a
-// continuation byte, C0 and C1, which could only start an overlong form, and F5 to FF, which would
-// start a code point past U+10FFFF or no form at all.
-constexpr std::size_t utf8SequenceLength(unsigned char lead) {
-  return lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-}
-
-// Reads one UTF-8 sequence at text[at]; returns its length in bytes, 0 when it is malformed.
-constexpr std::size_t decodeUtf8(const char* text, std::size_t size, std::size_t at, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = utf8SequenceLength(lead);
-  if (length == 0 || at + length > size) return 0;
-  codePoint = lead & (0x7F >> (length == 1 ? 0 : length));  // the bits after the length's marker
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if (!isUtf8Continuation(next)) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3F);
-  }
-  return length;
-}
-
 // A text converted at compile time, NUL-terminated; `size` excludes the NUL.
 template <std::size_t Capacity>
 struct Text {
@@ -78,11 +54,11 @@ struct Text {
 // fromUtf8("Подсчёт") in a constant expression yields the Windows-1251 bytes; a letter the code page
 // lacks, or malformed UTF-8, stops the compilation.
 template <std::size_t N>
-constexpr Text<N> fromUtf8(const char (&utf8)[N]) {
+constexpr Text<N> fromUtf8(const char (&letters)[N]) {
   Text<N> text;
   for (std::size_t at = 0; at + 1 < N;) {
     char32_t codePoint = 0;
-    const std::size_t length = decodeUtf8(utf8, N - 1, at, codePoint);
+    const std::size_t length = utf8::decode(std::string_view(letters, N - 1), at, codePoint);
     if (length == 0) throw "malformed UTF-8";
     const int code = encodeCodePoint(codePoint);
     if (code < 0) throw "letter missing from Windows-1251";

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "cp1251.h"
 #include "text.h"
+#include "utf8.h"
 
 namespace sim {
 
@@ -48,7 +48,7 @@ int visibleWidth(const std::string& rendered) {
       while (at < rendered.size() && rendered[at] != 'm') ++at;
       continue;
     }
-    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(rendered[at]))) ++width;
+    if (!utf8::isContinuation(static_cast<unsigned char>(rendered[at]))) ++width;
   }
   return width;
 }
@@ -59,7 +59,7 @@ int visibleWidth(const std::string& rendered) {
 std::size_t appendVisible(std::string& out, const std::string& utf8, std::size_t at, bool color,
                           int& column) {
   char32_t codePoint = 0;
-  std::size_t length = readUtf8(utf8, at, codePoint);
+  std::size_t length = utf8::decode(utf8, at, codePoint);
   if (length > 0 && !isControlCharacter(codePoint)) {
     out.append(utf8, at, length);
     ++column;

@@ -2,6 +2,7 @@
 
 #include "line_splitter.h"
 #include "text.h"
+#include "utf8.h"
 
 namespace sim {
 
@@ -113,7 +114,7 @@ class LineReader {
     } else {
       // A letter that cannot be seen, or that draws only onto another, is named once, by its code point.
       std::string letter;
-      appendUtf8(letter, missing);
+      utf8::append(letter, missing);
       problem = std::string(what) + " has a letter that Windows-1251 lacks: " +
                 (isInvisibleCharacter(missing) || isCombiningMark(missing)
                      ? codePointName(missing)

@@ -6,8 +6,7 @@
 
 #include <cerrno>
 
-#include "cp1251.h"
-#include "text.h"
+#include "utf8.h"
 
 namespace sim {
 
@@ -30,7 +29,7 @@ sigset_t terminalSignals() {
 
 bool isStrayByte(wchar_t key) { return key >= strayByteBase + 0x80 && key <= strayByteBase + 0xFF; }
 
-std::size_t bytesOf(wchar_t key) { return isStrayByte(key) ? 1 : utf8Length(char32_t(key)); }
+std::size_t bytesOf(wchar_t key) { return isStrayByte(key) ? 1 : utf8::encodedLength(char32_t(key)); }
 
 std::string bytesOfKeys(const wchar_t* begin, const wchar_t* end) {
   std::string bytes;
@@ -38,7 +37,7 @@ std::string bytesOfKeys(const wchar_t* begin, const wchar_t* end) {
     if (isStrayByte(*key))
       bytes += char(*key - strayByteBase);
     else
-      appendUtf8(bytes, char32_t(*key));
+      utf8::append(bytes, char32_t(*key));
   }
   return bytes;
 }
@@ -70,13 +69,13 @@ int TerminalKeys::next(wchar_t& key) {
   key = wchar_t(lead);
   if (lead >= 0x80) {
     // A letter's bytes as far as they go on as one; a byte that starts none stands alone, at once.
-    const std::size_t wanted = cp1251::utf8SequenceLength(lead);
+    const std::size_t wanted = utf8::sequenceLength(lead);
     std::size_t seen = 1;
     while (seen < wanted && haveBytes(seen + 1) &&
-           cp1251::isUtf8Continuation(static_cast<unsigned char>(pending[taken + seen])))
+           utf8::isContinuation(static_cast<unsigned char>(pending[taken + seen])))
       ++seen;
     char32_t codePoint = 0;
-    length = readUtf8(pending.substr(taken, seen), 0, codePoint);
+    length = utf8::decode(std::string_view(pending).substr(taken, seen), 0, codePoint);
     if (length != 0) {
       key = wchar_t(codePoint);
     } else {

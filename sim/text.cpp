@@ -5,30 +5,15 @@
 #include <string_view>
 
 #include "cp1251.h"
+#include "utf8.h"
 
 namespace sim {
 
-namespace {
-constexpr char32_t replacementCharacter = 0xFFFD;
-constexpr char32_t lastCodePoint = 0x10FFFF;
-constexpr char32_t firstSurrogate = 0xD800, lastSurrogate = 0xDFFF;
-// The smallest code point that needs a sequence of each length, by length.
-constexpr char32_t shortestOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
-}  // namespace
-
-std::size_t readUtf8(const std::string& text, std::size_t at, char32_t& codePoint) {
-  const std::size_t length = cp1251::decodeUtf8(text.data(), text.size(), at, codePoint);
-  if (length == 0 || codePoint < shortestOfLength[length] || codePoint > lastCodePoint ||
-      (codePoint >= firstSurrogate && codePoint <= lastSurrogate))
-    return 0;
-  return length;
-}
-
-bool utf8ToCp1251(const std::string& utf8, std::string& bytes, char32_t& missing) {
+bool utf8ToCp1251(const std::string& letters, std::string& bytes, char32_t& missing) {
   bytes.clear();
-  for (std::size_t at = 0; at < utf8.size();) {
+  for (std::size_t at = 0; at < letters.size();) {
     char32_t codePoint = 0;
-    const std::size_t length = readUtf8(utf8, at, codePoint);
+    const std::size_t length = utf8::decode(letters, at, codePoint);
     // A NUL would cut the host's string short.
     if (length == 0 || codePoint == 0) {
       missing = 0;
@@ -46,36 +31,12 @@ bool utf8ToCp1251(const std::string& utf8, std::string& bytes, char32_t& missing
 }
 
 std::string cp1251ToUtf8(const std::string& bytes) {
-  std::string utf8;
+  std::string letters;
   for (char byte : bytes) {
     const char32_t codePoint = cp1251::decodeByte(static_cast<unsigned char>(byte));
-    appendUtf8(utf8, codePoint == 0 && byte != '\0' ? replacementCharacter : codePoint);
+    utf8::append(letters, codePoint == 0 && byte != '\0' ? utf8::replacementCharacter : codePoint);
   }
-  return utf8;
-}
-
-std::size_t utf8Length(char32_t codePoint) {
-  std::size_t length = 1;
-  while (length + 1 < std::size(shortestOfLength) && codePoint >= shortestOfLength[length + 1]) ++length;
-  return length;
-}
-
-void appendUtf8(std::string& out, char32_t codePoint) {
-  if (codePoint < 0x80) {
-    out.push_back(static_cast<char>(codePoint));
-  } else if (codePoint < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-  }
+  return letters;
 }
 
 int hexDigitValue(char c) {
@@ -250,7 +211,7 @@ namespace {
 // in the message as itself, which a combining mark needs to draw on; it is then set for the next one.
 std::size_t appendShown(std::string& out, const std::string& text, std::size_t at, bool& drawnBefore) {
   char32_t codePoint = 0;
-  const std::size_t length = readUtf8(text, at, codePoint);
+  const std::size_t length = utf8::decode(text, at, codePoint);
   const bool control = length == 0 || isControlCharacter(codePoint);
   const bool asItself =
       !control && !isInvisibleCharacter(codePoint) && (drawnBefore || !isCombiningMark(codePoint));
@@ -272,7 +233,7 @@ std::size_t appendShown(std::string& out, const std::string& text, std::size_t a
 std::size_t lettersIn(const std::string& shownText) {
   std::size_t letters = 0;
   for (char c : shownText)
-    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(c))) ++letters;
+    if (!utf8::isContinuation(static_cast<unsigned char>(c))) ++letters;
   return letters;
 }
 
@@ -375,7 +336,8 @@ std::string nameInMessage(const std::string& name) {
 std::size_t firstMalformedByte(const std::string& text) {
   char32_t codePoint = 0;
   std::size_t at = 0;
-  for (std::size_t length; at < text.size() && (length = readUtf8(text, at, codePoint)) > 0;) at += length;
+  for (std::size_t length; at < text.size() && (length = utf8::decode(text, at, codePoint)) > 0;)
+    at += length;
   return at;
 }
 

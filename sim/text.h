@@ -1,4 +1,4 @@
-// The script and the output are UTF-8; the host holds the client's Windows-1251 bytes.
+// The script and the output are UTF-8 (utf8.h); the host holds the client's Windows-1251 bytes.
 #pragma once
 
 #include <cstddef>
@@ -6,21 +6,12 @@
 
 namespace sim {
 
-// Reads one UTF-8 sequence at text[at] as the standard defines it: the shortest form, no surrogate,
-// nothing past U+10FFFF. Returns its length in bytes, 0 when it is malformed.
-std::size_t readUtf8(const std::string& text, std::size_t at, char32_t& codePoint);
-
 // False when the text is not UTF-8 or holds a letter the code page lacks; `missing` is then that
 // letter's code point, or 0 for malformed UTF-8.
-bool utf8ToCp1251(const std::string& utf8, std::string& bytes, char32_t& missing);
+bool utf8ToCp1251(const std::string& letters, std::string& bytes, char32_t& missing);
 
 // The one byte the code page leaves unassigned comes out as U+FFFD.
 std::string cp1251ToUtf8(const std::string& bytes);
-
-// How many bytes appendUtf8 writes for the code point.
-std::size_t utf8Length(char32_t codePoint);
-
-void appendUtf8(std::string& out, char32_t codePoint);
 
 // The value of one hex digit, either case; -1 for any other character.
 int hexDigitValue(char c);

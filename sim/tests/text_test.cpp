@@ -1,5 +1,5 @@
-// The script's UTF-8 and the host's Windows-1251: reading and writing UTF-8 by the standard's rules,
-// converting both ways, and how a message shows what it quotes.
+// The script's UTF-8 and the host's Windows-1251: converting both ways, by the standard's rules for
+// UTF-8 (utf8.h, tested in tests/utf8_test.cpp), and how a message shows what it quotes.
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "printable.h"
+#include "utf8.h"
+#include "utf8_edges.h"
 
 #if defined(CORVANE_TESTS_WITH_ICU)
 #include <unicode/uchar.h>
@@ -16,30 +18,20 @@
 
 namespace {
 
-// A sequence the standard allows, at the edges of each length and of the ranges it leaves out. Each
-// row is named by what it shows, uniquely (GoogleTest refuses the run otherwise).
-struct WellFormed {
-  const char* name;
-  std::string bytes;
-  char32_t codePoint;
-  int cp1251Byte;  // what the host gets for it, or -1 when it is refused with the code point named
-};
+template <typename Row>
+std::string rowName(const testing::TestParamInfo<Row>& info) {
+  return info.param.name;
+}
 
-void PrintTo(const WellFormed& row, std::ostream* out) { *out << printableBytes(row.bytes); }
+using utf8_edges::Malformed;
+using utf8_edges::WellFormed;
 
+// What the UTF-8 reader reads (tests/utf8_test.cpp) goes to the host as its letter of the code page,
+// or is refused with its code point named.
 class WellFormedUtf8 : public testing::TestWithParam<WellFormed> {};
 
-TEST_P(WellFormedUtf8, IsReadAsItsCodePointWrittenBackTheSameAndConverted) {
+TEST_P(WellFormedUtf8, IsConvertedOrRefusedWithItsLetterNamed) {
   const WellFormed& row = GetParam();
-  char32_t codePoint = ~char32_t(0);
-  EXPECT_EQ(sim::readUtf8(row.bytes, 0, codePoint), row.bytes.size());
-  EXPECT_EQ(codePoint, row.codePoint);
-  // The shortest form is the one written.
-  std::string written;
-  sim::appendUtf8(written, row.codePoint);
-  EXPECT_EQ(printableBytes(written), printableBytes(row.bytes));
-  EXPECT_EQ(sim::utf8Length(row.codePoint), row.bytes.size());
-
   std::string bytes;
   char32_t missing = ~char32_t(0);
   if (row.cp1251Byte < 0) {
@@ -51,46 +43,14 @@ TEST_P(WellFormedUtf8, IsReadAsItsCodePointWrittenBackTheSameAndConverted) {
   }
 }
 
-// clang-format off
-const WellFormed wellFormed[] = {
-    // A NUL would cut the host's string short: refused, with no letter to name.
-    {"nul_refused_for_the_host", std::string("\0", 1), 0x0000, -1},
-    {"last_of_one_byte_u007f", "\x7F", 0x007F, 0x7F},
-    {"first_of_two_bytes_u0080", "\xC2\x80", 0x0080, -1},
-    {"cyrillic_zhe_u0416", "\xD0\x96", 0x0416, 0xC6},
-    {"last_of_two_bytes_u07ff", "\xDF\xBF", 0x07FF, -1},
-    {"first_of_three_bytes_u0800", "\xE0\xA0\x80", 0x0800, -1},
-    {"last_before_the_surrogates_ud7ff", "\xED\x9F\xBF", 0xD7FF, -1},
-    {"first_after_the_surrogates_ue000", "\xEE\x80\x80", 0xE000, -1},
-    {"replacement_character_lacking_ufffd", "\xEF\xBF\xBD", 0xFFFD, -1},
-    {"last_of_three_bytes_uffff", "\xEF\xBF\xBF", 0xFFFF, -1},
-    {"first_of_four_bytes_u10000", "\xF0\x90\x80\x80", 0x10000, -1},
-    {"last_code_point_u10ffff", "\xF4\x8F\xBF\xBF", 0x10FFFF, -1},
-};
-// clang-format on
+INSTANTIATE_TEST_SUITE_P(Edges, WellFormedUtf8, testing::ValuesIn(utf8_edges::wellFormed),
+                         rowName<WellFormed>);
 
-template <typename Row>
-std::string rowName(const testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Edges, WellFormedUtf8, testing::ValuesIn(wellFormed), rowName<WellFormed>);
-
-// Bytes that are no sequence: a continuation byte alone or missing, a sequence cut by the text's end,
-// the longest overlong form of each length, the surrogates' ends and what lies past Unicode.
-struct Malformed {
-  const char* name;
-  const char* bytes;
-};
-
-void PrintTo(const Malformed& row, std::ostream* out) { *out << printableBytes(row.bytes); }
-
+// What the UTF-8 reader refuses is refused with no letter to name, and a message points at it.
 class MalformedUtf8 : public testing::TestWithParam<Malformed> {};
 
-TEST_P(MalformedUtf8, IsReadAsNothingAndRefusedWithNoLetterNamed) {
+TEST_P(MalformedUtf8, IsRefusedWithNoLetterNamed) {
   const std::string bytes = GetParam().bytes;
-  char32_t codePoint = 0;
-  EXPECT_EQ(sim::readUtf8(bytes, 0, codePoint), 0u);
   std::string converted;
   char32_t missing = ~char32_t(0);
   EXPECT_FALSE(sim::utf8ToCp1251(bytes, converted, missing));
@@ -99,39 +59,11 @@ TEST_P(MalformedUtf8, IsReadAsNothingAndRefusedWithNoLetterNamed) {
   EXPECT_EQ(sim::firstMalformedByte("ok" + bytes), 2u);
 }
 
-// clang-format off
-const Malformed malformed[] = {
-    {"continuation_byte_80_alone", "\x80"},
-    {"continuation_byte_bf_alone", "\xBF"},
-    {"digit_is_no_continuation", "\xD0" "0"},  // а, were 0 a continuation
-    {"lead_byte_is_no_continuation", "\xD0\xC0"},
-    {"lead_byte_at_the_end", "\xD0"},
-    {"three_byte_sequence_cut", "\xE2\x82"},
-    {"byte_ff", "\xFF"},
-    {"overlong_nul", "\xC0\x80"},
-    {"overlong_u0041_in_two_bytes", "\xC1\x81"},
-    {"overlong_u007f", "\xC1\xBF"},
-    {"overlong_u0041_in_three_bytes", "\xE0\x81\x81"},
-    {"overlong_u07ff", "\xE0\x9F\xBF"},
-    {"overlong_uffff", "\xF0\x8F\xBF\xBF"},
-    {"first_surrogate_ud800", "\xED\xA0\x80"},
-    {"last_surrogate_udfff", "\xED\xBF\xBF"},
-    {"past_unicode_u110000", "\xF4\x90\x80\x80"},
-    {"five_byte_lead", "\xF8\x90\x80\x80\x80"},
-};
-// clang-format on
+INSTANTIATE_TEST_SUITE_P(Edges, MalformedUtf8, testing::ValuesIn(utf8_edges::malformed), rowName<Malformed>);
 
-INSTANTIATE_TEST_SUITE_P(Edges, MalformedUtf8, testing::ValuesIn(malformed), rowName<Malformed>);
-
-TEST(Utf8, ASequenceIsReadWhereItStands) {
-  const std::string text = "a\xD0\x96\xE2\x80\xA6";  // "aЖ…"
-  char32_t codePoint = 0;
-  EXPECT_EQ(sim::readUtf8(text, 1, codePoint), 2u);
-  EXPECT_EQ(codePoint, 0x0416u);
-  EXPECT_EQ(sim::readUtf8(text, 3, codePoint), 3u);
-  EXPECT_EQ(codePoint, 0x2026u);
-  EXPECT_EQ(sim::readUtf8(text, 2, codePoint), 0u);  // inside the Ж
-  EXPECT_EQ(sim::firstMalformedByte(text), text.size());
+TEST(FirstMalformedByte, IsTheTextsSizeWhenThereIsNone) {
+  EXPECT_EQ(sim::firstMalformedByte("a\xD0\x96\xE2\x80\xA6"), 6u);  // "aЖ…"
+  EXPECT_EQ(sim::firstMalformedByte(""), 0u);
 }
 
 TEST(Windows1251, DecodesToUtf8) {
@@ -224,9 +156,9 @@ const Quoted quotedWords[] = {
 INSTANTIATE_TEST_SUITE_P(Cuts, QuotedWord, testing::ValuesIn(quotedWords), rowName<Quoted>);
 
 std::string utf8Of(char32_t codePoint) {
-  std::string utf8;
-  sim::appendUtf8(utf8, codePoint);
-  return utf8;
+  std::string letter;
+  utf8::append(letter, codePoint);
+  return letter;
 }
 
 std::string codePointTag(char32_t codePoint) { return "<" + sim::codePointName(codePoint) + ">"; }

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cp1251.h"
+#include "utf8.h"
 
 namespace terminal {
 
@@ -112,7 +112,7 @@ std::string forReport(const std::string& text, bool markLineFeeds) {
   for (std::size_t at = 0; at < text.size();) {
     const unsigned char byte = static_cast<unsigned char>(text[at]);
     char32_t codePoint = 0;
-    const std::size_t length = cp1251::decodeUtf8(text.data(), text.size(), at, codePoint);
+    const std::size_t length = utf8::decode(text, at, codePoint);
     if (byte == '\n') {
       out += markLineFeeds ? "\\n\n" : "\n";
     } else if (length > 1 && codePoint >= 0xA0) {
@@ -183,15 +183,15 @@ std::size_t Screen::parse(const char* bytes, std::size_t count) {
       ++at;
       continue;
     }
-    const std::size_t length = cp1251::utf8SequenceLength(c);
+    const std::size_t length = utf8::sequenceLength(c);
     if (length > 1 && at + length > count) {
       bool cut = true;  // only continuation bytes so far: the rest of the letter comes with the next read
       for (std::size_t i = at + 1; i < count; ++i)
-        cut = cut && cp1251::isUtf8Continuation(static_cast<unsigned char>(bytes[i]));
+        cut = cut && utf8::isContinuation(static_cast<unsigned char>(bytes[i]));
       if (cut) return at;
     }
     char32_t codePoint = 0;
-    const std::size_t letter = length == 0 ? 0 : cp1251::decodeUtf8(bytes, count, at, codePoint);
+    const std::size_t letter = length == 0 ? 0 : utf8::decode(std::string_view(bytes, count), at, codePoint);
     put(std::string(bytes + at, letter == 0 ? 1 : letter));
     at += letter == 0 ? 1 : letter;
   }

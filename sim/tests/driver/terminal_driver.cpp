@@ -77,8 +77,8 @@
 #include <string>
 #include <vector>
 
-#include "cp1251.h"
 #include "terminal.h"
+#include "utf8.h"
 
 namespace {
 
@@ -156,7 +156,7 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
       continue;
     }
     char32_t codePoint = 0;
-    const std::size_t length = cp1251::decodeUtf8(written.data(), written.size(), at, codePoint);
+    const std::size_t length = utf8::decode(written, at, codePoint);
     if (length == 0) {
       fault("a byte that is not UTF-8");
       ++at;
@@ -173,7 +173,7 @@ void checkBytes(const std::string& written, bool dim, Findings& findings) {
 std::size_t letters(const std::string& utf8) {
   std::size_t count = 0;
   for (char c : utf8)
-    if (!cp1251::isUtf8Continuation(static_cast<unsigned char>(c))) ++count;
+    if (!utf8::isContinuation(static_cast<unsigned char>(c))) ++count;
   return count;
 }
 
