@@ -18,13 +18,6 @@ constexpr int boardShownRows = 10;
 constexpr uint32_t noticeColor = 0xFFFF66FF;
 constexpr uint32_t greetingColor = 0xFFFFFFFF;
 
-// One player's tally, as a value: for reading a row out of a table.
-struct TallyRow {
-  int32_t count;
-  uint32_t color;
-  char name[nameSlotSize];
-};
-
 // Rows by player ID, as parallel arrays. A row with count 0 is empty (colour 0, all name bytes 0); a
 // row with a count may have the empty name and colour 0 too, when nobody held its ID. A non-empty name
 // stands in at most one row of a book.
@@ -116,8 +109,7 @@ void countInBook(TallyBook& book, uint16_t id, const char* hostName, uint32_t ho
 // The host's name as the books keep it: absent is empty, longer than a slot is cut, the rest of the
 // slot is zero.
 void takeHostName(char (&slot)[nameSlotSize], const char* hostName);
-int indexHomeSlot(const char* name);  // the slot where the name's probe starts in a book's index
-TallyRow readRow(const TallyTable& table, int row);
+int indexHomeSlot(const char* name);        // the slot where the name's probe starts in a book's index
 void emptyRow(TallyTable& table, int row);  // as TallyTable says an empty row is
 void CORVANE_HOST_CALLBACK cmdClear(std::string);
 

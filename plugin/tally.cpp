@@ -203,12 +203,6 @@ bool CORVANE_HOST_CALLBACK onIncomingRpc(stRakNetHookParams* params) {
   return true;
 }
 
-TallyRow readRow(const TallyTable& table, int row) {
-  TallyRow value{table.count[row], table.color[row], {}};
-  std::memcpy(value.name, table.name[row], nameSlotSize);
-  return value;
-}
-
 void CORVANE_HOST_CALLBACK cmdClear(std::string) {
   // All bytes zero is the empty book, its index included.
   for (TallyBook* book : {&killBook, &deathBook}) std::memset(book, 0, sizeof *book);

@@ -50,6 +50,19 @@ void play(const std::vector<Step>& steps) {
   }
 }
 
+// One player's tally, as a value: a row read out of a table, its name slot whole.
+struct TallyRow {
+  int32_t count;
+  uint32_t color;
+  char name[nameSlotSize];
+};
+
+TallyRow readRow(const TallyTable& table, int row) {
+  TallyRow value{table.count[row], table.color[row], {}};
+  std::memcpy(value.name, table.name[row], nameSlotSize);
+  return value;
+}
+
 enum class Table { killCurrent, killDeparted, deathCurrent, deathDeparted };
 
 const TallyTable& tableOf(Table which) {
