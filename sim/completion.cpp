@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "live_play.h"
 #include "protocol.h"
 #include "session.h"
 

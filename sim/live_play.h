@@ -9,9 +9,6 @@
 
 namespace sim {
 
-// The one word that live play knows and a script does not: alone on its line, it lists the actions.
-inline constexpr const char* helpWord = "help";
-
 // What live play takes from the program around it, which owns the output.
 struct LivePlay {
   // Plays one action and prints what it caused, flushed; false once the output cannot be written,

@@ -99,11 +99,16 @@ constexpr bool restOfLineShownInUsage() {
 static_assert(restOfLineShownInUsage(), "a usage ends in \"...\" when its action takes the rest of the line");
 
 // The row of the action `word` names, letter case and all; nullptr when it names none.
-inline const ActionWord* findActionWord(std::string_view word) {
+constexpr const ActionWord* findActionWord(std::string_view word) {
   for (const ActionWord& action : actionWords)
     if (word == action.word) return &action;
   return nullptr;
 }
+
+// The one word that live play knows and a script does not: alone on its line, it lists the actions.
+// Beside the action words, as Tab offers it with them.
+inline constexpr const char* helpWord = "help";
+static_assert(findActionWord(helpWord) == nullptr, "live play's help word names no action");
 
 // What separates a script's words.
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
