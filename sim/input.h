@@ -34,7 +34,6 @@ class Session {
 
  private:
   friend class SessionInput;
-  friend struct SessionText;  // the tests' look at the lines kept
 
   std::string text;  // the lines, each but the first after a line feed
 };
@@ -61,8 +60,6 @@ class SessionInput {
   void expect(std::size_t bytes) { text.reserve(std::min(bytes, limits.sessionBytes)); }
 
  private:
-  friend struct SessionText;  // the tests' look at the lines kept
-
   bool refuse(const std::string& error);
   // Checks a line the splitter gave, and keeps it.
   bool check(const Line& line);

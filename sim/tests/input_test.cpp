@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "heap_record.h"
 #include "parse_session.h"
 
 namespace {
@@ -117,35 +118,55 @@ TEST(SessionInput, TheLimitsAreSaidInTheirUnits) {
 }
 
 // A pipe's size is not known, so its text grows as it comes, each growth holding the old text and its
-// copy at once: by doubling up to 5/8 of the bound, then to the bound at once, and never past it.
+// copy at once: by doubling up to 5/8 of the bound, then to the bound at once, and never past it. A
+// string's block holds its room and the NUL after it; a piece makes the text grow once at most.
 TEST(SessionInput, TextOfAnUnknownSizeGrowsToItsBoundAndNoFurther) {
   for (const std::size_t bound : {std::size_t(768) << 10, std::size_t(1000) << 10}) {
     SessionInput input("<stdin>", InputLimits{sim::maxLineBytes, bound});
     const std::string piece(4096, '\n');
+    std::size_t grownTo = 0;
     for (std::size_t taken = 0; taken < bound; taken += piece.size()) {
+      HeapRecord heap;
       ASSERT_TRUE(input.take(piece.data(), std::min(piece.size(), bound - taken))) << input.error();
-      const std::size_t room = sim::SessionText::of(input).capacity();
+      const std::size_t block = heap.takeLargestBlock();
+      if (block <= piece.size()) continue;  // the line splitter's, not the text's
+      const std::size_t room = block - 1;
       EXPECT_TRUE(room == bound || room <= bound / 8 * 5)
           << room << " bytes of room for a bound of " << bound;
+      grownTo = std::max(grownTo, room);
     }
+    EXPECT_EQ(grownTo, bound);
     EXPECT_TRUE(input.finish());
   }
 }
 
+// Every line of the file kept, in one block of about its size.
 TEST(ReadSession, AFileIsKeptInRoomForItsSizeAlone) {
   const std::filesystem::path path = "room-test.session";  // in the test's own build folder
-  const std::size_t size = std::size_t(600) << 10;         // doubling from 64 KiB would take 1 MiB
+  const std::string line = "wait 1\n";
+  const std::size_t lines = (std::size_t(600) << 10) / line.size();  // doubling from 64 KiB would take 1 MiB
+  const std::size_t size = lines * line.size();
   {
     std::ofstream file(path, std::ios::binary);
-    file << std::string(size, '\n');
+    for (std::size_t i = 0; i < lines; ++i) file << line;
   }
   sim::Session session;
   std::string error;
-  EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
+  std::size_t largestBlock = 0;
+  {
+    HeapRecord heap;
+    EXPECT_EQ(sim::readSession(path.string(), session, error), sim::SessionRead::read) << error;
+    largestBlock = heap.takeLargestBlock();
+  }
   std::filesystem::remove(path);
-  const std::string& kept = sim::SessionText::of(session);
-  EXPECT_EQ(kept.size(), size - 1);  // its empty lines, and a line feed between each two
-  EXPECT_LT(kept.capacity(), size + size / 8);
+  EXPECT_GE(largestBlock, size - 1);  // room for the lines and a line feed between each two, at once
+  EXPECT_LT(largestBlock, size + size / 8);
+  std::size_t played = 0;
+  session.forEachAction([&played](const sim::Action& action) {
+    played += action.kind == sim::Action::Kind::wait && action.milliseconds == 1;
+    return true;
+  });
+  EXPECT_EQ(played, lines);
 }
 
 // The file's name is said as every message says a name, before the line number as in "cannot open",

@@ -78,10 +78,4 @@ inline bool playsTheLinesOf(const Session& session, const std::string& script) {
   return true;
 }
 
-// The tests' look at the lines a session keeps: their bytes, and the room they take.
-struct SessionText {
-  static const std::string& of(const Session& session) { return session.text; }
-  static const std::string& of(const SessionInput& input) { return input.text; }
-};
-
 }  // namespace sim
