@@ -304,10 +304,9 @@ std::string defaultPluginPath() {
   const std::string folder = folderOfThisProgram();
 #if defined(CORVANE_INSTALLED_PLUGIN_FOLDER)
   // The build tree keeps the plug-in beside the program, an install in a folder of its own. That
-  // folder, present where the program's own holds no plug-in, makes this an install, and a missing
-  // plug-in is then named where the install puts it.
-  // The program's folder is the system's own account of it, links resolved, so each "../" of the
-  // way takes off its last folder and a message names the plug-in's folder plainly.
+  // folder, there while the program's own holds no plug-in, makes this an install, and a missing
+  // plug-in is then named where the install puts it. The program's folder comes from the system, its
+  // links resolved, so each "../" can take off its last folder and a message names the folder plainly.
   std::string installed = folder;
   std::string way = CORVANE_INSTALLED_PLUGIN_FOLDER;
   for (; way.rfind("../", 0) == 0 && installed.size() > 1; way.erase(0, 3))
