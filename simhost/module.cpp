@@ -301,7 +301,23 @@ namespace simhost {
 
 std::string defaultPluginPath() {
   if (const std::string chosen = fromEnvironment("CORVANE_PLUGIN"); !chosen.empty()) return chosen;
-  return folderOfThisProgram() + pluginFile;
+  const std::string folder = folderOfThisProgram();
+#if defined(CORVANE_INSTALLED_PLUGIN_FOLDER)
+  // The build tree keeps the plug-in beside the program, an install in a folder of its own. That
+  // folder, there while the program's own holds no plug-in, makes this an install, and a missing
+  // plug-in is then named where the install puts it. The program's folder comes from the system, its
+  // links resolved, so each "../" can take off its last folder and a message names the folder plainly.
+  std::string installed = folder;
+  std::string way = CORVANE_INSTALLED_PLUGIN_FOLDER;
+  for (; way.rfind("../", 0) == 0 && installed.size() > 1; way.erase(0, 3))
+    installed.erase(installed.find_last_of('/', installed.size() - 2) + 1);
+  installed += way;
+  struct stat status {};
+  if (access((folder + pluginFile).c_str(), F_OK) != 0 && stat(installed.c_str(), &status) == 0 &&
+      S_ISDIR(status.st_mode))
+    return installed + pluginFile;
+#endif
+  return folder + pluginFile;
 }
 
 }  // namespace simhost

@@ -107,8 +107,9 @@ CORVANE_SIM_API bool loadPlugin(const std::string& path, std::string& error);
 // Runs out the sleeping threads, detaches and unloads the module, and resets the host, whose
 // registrations pointed into it.
 CORVANE_SIM_API void unloadPlugin();
-// The plug-in module beside the running program (Corvane.sf on Windows, Corvane.so elsewhere), unless
-// the CORVANE_PLUGIN environment variable names another (empty counts as unset).
+// The plug-in module beside the running program (Corvane.sf on Windows, Corvane.so elsewhere), or,
+// for an installed program without one there, in the install's folder for it (lib/corvane/ from
+// bin/); unless the CORVANE_PLUGIN environment variable names another (empty counts as unset).
 CORVANE_SIM_API std::string defaultPluginPath();
 // The folder of the running program, with its separator at the end.
 CORVANE_SIM_API std::string folderOfThisProgram();

@@ -1,9 +1,11 @@
 # ./run-bench as its user meets it, on a small project of its own in WORK_DIR/repo: this repository's
 # run-bench, scripts/ and CMakePresets.json, a CMakeLists.txt whose two stand-in benchmarks print their
 # names and arguments, the first after a benchmark of nothing reported as the real ones report it
-# (bench/collector.h), and a stand-in build-windows/. It passes its arguments to both benchmarks, then
-# says what it knows of the Windows test build's Corvane.sf: not built; its sizes, stripped and as
-# linked, grouped by thousands, with the tree's build type and compiler; and when the sources are newer.
+# (bench/collector.h), and a stand-in build-windows/. It builds with the build's output in
+# build/build.log, not on standard output, which is the benchmarks' alone; it passes its arguments to
+# both benchmarks, then says what it knows of the Windows test build's Corvane.sf: not built; its
+# sizes, stripped and as linked, grouped by thousands, with the tree's build type and compiler; and
+# when the sources are newer.
 # Its table is in colour at a terminal, and not in a file or with NO_COLOR.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_bench.cmake
@@ -47,16 +49,17 @@ file(WRITE ${repo}/simhost/simhost.cpp "")
 must_run(touch -d "2000-01-01" ${repo}/plugin/tally.cpp ${repo}/simhost/simhost.cpp ${repo}/CMakeLists.txt)
 
 set(benches "corvane_bench --benchmark_min_time=0.01\ncorvane_session_bench --benchmark_min_time=0.01\n\n")
-# Runs ./run-bench --benchmark_min_time=0.01; its standard output must end with the benchmarks' lines
-# and then WANT, after the build's progress.
+# Runs ./run-bench --benchmark_min_time=0.01; its standard output must begin with the first
+# benchmark's table and end with the benchmarks' lines and then WANT, and hold nothing of the build,
+# whose output goes to build/build.log.
 # Its output goes to a variable, not a terminal: it holds no escape code.
 function(run_bench what want)
   run(IN ${repo} ./run-bench --benchmark_min_time=0.01)
   set(tail "${benches}${want}")
   begins_and_ends("${output}" "" "${tail}" out_has_tail)
-  if(NOT status EQUAL 0 OR NOT out_has_tail)
-    fail("${what}: exit status ${status}; its output does not end with\n\"${tail}\"\n"
-         "  but is\n\"${output}\"\n  its error: \"${errors}\"")
+  if(NOT status EQUAL 0 OR NOT out_has_tail OR NOT output MATCHES "^-+\nBenchmark ")
+    fail("${what}: exit status ${status}; its output does not begin with the table of the benchmark "
+         "of nothing and end with\n\"${tail}\"\n  but is\n\"${output}\"\n  its error: \"${errors}\"")
   endif()
   if("${output}${errors}" MATCHES "${escape}")
     fail("${what}: an escape code where the output is not a terminal:\n${output}${errors}")
@@ -65,6 +68,15 @@ endfunction()
 
 run_bench("no Windows build"
           "Corvane.sf, the Windows test build: not built; bash scripts/test-windows.sh builds it in build-windows/\n")
+# The first run built the project: its progress is in the log, and on standard error the one line
+# that says so.
+set(log "")
+if(EXISTS ${repo}/build/build.log)
+  file(READ ${repo}/build/build.log log)
+endif()
+if(NOT log MATCHES "Building CXX object" OR NOT log MATCHES "Linking CXX executable")
+  fail("the first build: build/build.log does not hold the build's output:\n${log}")
+endif()
 
 # The Windows tree: its cache, the compiler CMake found for it, the module stripped and as linked.
 set(windows ${repo}/build-windows)
