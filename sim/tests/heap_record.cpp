@@ -26,6 +26,23 @@ HeapRecord::~HeapRecord() { recording = false; }
 
 std::size_t HeapRecord::takeLargestBlock() { return largestBlock.exchange(0); }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVANE_SANITIZER_OWNS_OPERATOR_NEW 1
+#endif
+#endif
+
+#if defined(CORVANE_SANITIZER_OWNS_OPERATOR_NEW)
+// ThreadSanitizer's runtime defines operator new itself, and a second definition does not link; its
+// allocator tells of every block through a hook instead, operator new's among them.
+#include <sanitizer/allocator_interface.h>
+
+namespace {
+void noteBlock(const volatile void*, std::size_t size) { note(size); }
+void noteFreed(const volatile void*) {}
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(noteBlock, noteFreed);
+}  // namespace
+#else
 // The library's other forms, for arrays and without exceptions, go through these.
 void* operator new(std::size_t size) {
   note(size);
@@ -39,3 +56,4 @@ void* operator new(std::size_t size) {
 
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#endif
