@@ -2,7 +2,6 @@
 // game's loader loads it, and shows what the player would see.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -176,7 +175,7 @@ int run(const std::vector<std::string>& words) {
   }
 
   sim::OutputOptions& options = commandLine.output;
-  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), sim::terminalType());
+  options.color = sim::standardOutputColorDepth(options.json);
 
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();
