@@ -137,15 +137,16 @@ bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
         line.version = true;
         break;
       default: {
-        // A long option given a value has its code in optopt, a short one that is none its letter
-        // (named alone while it is a letter, the word's bytes otherwise); for any other refusal, 0.
+        // A long option given a value has its code in optopt, a short one that is none its byte, as a
+        // char, negative past ASCII (named alone while it is a letter, by the word otherwise); for any
+        // other refusal, 0.
         std::string reason;
         if (optopt >= jsonOption) {
           const option* given = longOptions;
           while (given->val != optopt) ++given;
           reason = std::string("--") + given->name + " takes no value: " + sim::quotedInMessage(word);
         } else if (optopt != 0) {
-          const bool letter = optopt < 0x80 && std::isgraph(optopt);
+          const bool letter = optopt > 0 && optopt < 0x80 && std::isgraph(optopt);
           reason = "unknown option " + sim::quotedInMessage(letter ? std::string("-") + char(optopt) : word);
         } else {
           reason = longOptionRefused(word);
