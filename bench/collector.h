@@ -3,10 +3,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <string_view>
@@ -34,7 +31,8 @@ class Collector : public benchmark::ConsoleReporter {
 
 // Whether the table is in colour. Google Benchmark reads --benchmark_color for its own reporter only,
 // so it is read here as that one reads it: "auto", its default, is colour at a terminal that draws
-// it, by corvane-sim's rule (NO_COLOR, a dumb terminal).
+// it, by corvane-sim's rule (NO_COLOR, the terminal's type); the table's colours are the 8 basic ones,
+// which any depth of colour has.
 inline bool colourWanted(int argc, char** argv) {
   constexpr std::string_view flag = "--benchmark_color=";
   std::string_view value = "auto";
@@ -43,7 +41,7 @@ inline bool colourWanted(int argc, char** argv) {
     if (arg.substr(0, flag.size()) == flag) value = arg.substr(flag.size());
   }
   if (value != "auto") return !(value == "false" || value == "no" || value == "off" || value == "0");
-  return sim::colorWanted(false, isatty(fileno(stdout)) != 0, std::getenv("NO_COLOR"), std::getenv("TERM"));
+  return sim::standardOutputColorDepth(false) != sim::ColorDepth::none;
 }
 
 // Runs the registered benchmarks as the command line's options say, into `collector`; false, with

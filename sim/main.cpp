@@ -1,8 +1,10 @@
 // corvane-sim: plays a session script through the plug-in, loaded into the simulated host the way the
 // game's loader loads it, and shows what the player would see.
+#include <getopt.h>
+
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -39,7 +41,14 @@ const char* const usage =
     "  --events           also the host calls: hook and command registrations, delivered RPCs\n"
     "  -h, --help         this text\n"
     "  --version          the program's name and version\n"
-    "  --                 ends the options: what follows is the session, even if it starts with -\n";
+    "  --                 ends the options: what follows is the session, even if it starts with -\n"
+    "A long option may be shortened to any prefix that names it alone: --int, --j.\n"
+    "Environment:\n"
+    "  CORVANE_PLUGIN     the plug-in module to load, in place of the one beside the program\n"
+    "  NO_COLOR           set and not empty: no colour\n"
+    "  TERM               the terminal's type, whose colours terminfo knows; dumb: no colour\n"
+    "  COLORTERM          truecolor or 24bit: 24-bit colour, whatever known type TERM names\n"
+    "  EDITRC             live play's line editor settings, in place of ~/.editrc (not on Windows)\n";
 // The project's version, which the build gives.
 const char* const nameAndVersion = "corvane-sim (Corvane) " CORVANE_VERSION "\n";
 // After a mistake on the command line, its reason and then this, rather than the whole usage.
@@ -53,36 +62,103 @@ struct CommandLine {
   bool version = false;
 };
 
+// The long options by their whole names; getopt_long takes any prefix that names one alone. Each has a
+// code of its own, past the letters of the short ones, so that a refusal tells which it was.
+enum OptionCode : int { jsonOption = 256, eventsOption, interactiveOption, helpOption, versionOption };
+const option longOptions[] = {
+    {"json", no_argument, nullptr, jsonOption},
+    {"events", no_argument, nullptr, eventsOption},
+    {"interactive", no_argument, nullptr, interactiveOption},
+    {"help", no_argument, nullptr, helpOption},
+    {"version", no_argument, nullptr, versionOption},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading "-" hands back each word that is no option where it stands, as code 1: the words are
+// met in their order, a session and a mistake among them, whatever POSIXLY_CORRECT says.
+const char* const shortOptions = "-ih";
+constexpr int wordCode = 1;
+
+// What is wrong with the option word `word` that getopt_long refused: a long option's name that is
+// the prefix of more than one, or of none. One line, naming the word.
+std::string longOptionRefused(const std::string& word) {
+  const std::string name = word.substr(2, word.find('=') - 2);
+  std::string candidates;
+  int matching = 0;
+  for (const option* known = longOptions; known->name != nullptr; ++known) {
+    if (std::strncmp(known->name, name.c_str(), name.size()) != 0) continue;
+    candidates += std::string(matching++ == 0 ? "" : ", ") + "--" + known->name;
+  }
+  if (matching > 1) return "ambiguous option " + sim::quotedInMessage(word) + ": " + candidates;
+  return "unknown option " + sim::quotedInMessage(word);
+}
+
 bool readCommandLine(const std::vector<std::string>& words, CommandLine& line) {
-  bool optionsEnded = false;
-  for (std::size_t i = 1; i < words.size(); ++i) {
-    const std::string& argument = words[i];
-    // After "--" every word is the session, whatever it looks like; "-" is still standard input.
-    const bool option = !optionsEnded && argument.size() > 1 && argument[0] == '-';
-    if (!option) {
-      if (line.sessionPath) {
-        sim::sayOnStandardError("corvane-sim: one session at a time, not also " +
-                                sim::nameInMessage(argument) + "\n");
-        return false;
-      }
-      line.sessionPath = argument;
-    } else if (argument == "--") {
-      optionsEnded = true;
-    } else if (argument == "--json") {
-      line.output.json = true;
-    } else if (argument == "--events") {
-      line.output.hostCalls = true;
-    } else if (argument == "--interactive" || argument == "-i") {
-      line.interactive = true;
-    } else if (argument == "--help" || argument == "-h") {
-      line.help = true;
-    } else if (argument == "--version") {
-      line.version = true;
-    } else {
-      sim::sayOnStandardError("corvane-sim: unknown option " + sim::quotedInMessage(argument) + "\n");
+  // getopt_long reads C strings it may not change, but wants them in a writable array.
+  std::vector<std::string> copies = words;
+  std::vector<char*> argv;
+  for (std::string& word : copies) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const int argc = int(words.size());
+  opterr = 0;  // the messages are ours, each name quoted as every message quotes one
+  const auto takeSession = [&line](const std::string& word) {
+    if (line.sessionPath) {
+      sim::sayOnStandardError("corvane-sim: one session at a time, not also " + sim::nameInMessage(word) +
+                              "\n");
       return false;
     }
+    line.sessionPath = word;
+    return true;
+  };
+  for (;;) {
+    // Nothing is moved, so the word getopt_long reads now is the one at optind, a short option's
+    // letters read one at a time keeping it there.
+    const std::string word = optind < argc ? argv[optind] : "";
+    const int code = getopt_long(argc, argv.data(), shortOptions, longOptions, nullptr);
+    if (code == -1) break;
+    switch (code) {
+      case wordCode:
+        if (!takeSession(optarg)) return false;
+        break;
+      case jsonOption:
+        line.output.json = true;
+        break;
+      case eventsOption:
+        line.output.hostCalls = true;
+        break;
+      case 'i':
+      case interactiveOption:
+        line.interactive = true;
+        break;
+      case 'h':
+      case helpOption:
+        line.help = true;
+        break;
+      case versionOption:
+        line.version = true;
+        break;
+      default: {
+        // A long option given a value has its code in optopt, a short one that is none its byte, as a
+        // char, negative past ASCII (named alone while it is a letter, by the word otherwise); for any
+        // other refusal, 0.
+        std::string reason;
+        if (optopt >= jsonOption) {
+          const option* given = longOptions;
+          while (given->val != optopt) ++given;
+          reason = std::string("--") + given->name + " takes no value: " + sim::quotedInMessage(word);
+        } else if (optopt != 0) {
+          const bool letter = optopt > 0 && optopt < 0x80 && std::isgraph(optopt);
+          reason = "unknown option " + sim::quotedInMessage(letter ? std::string("-") + char(optopt) : word);
+        } else {
+          reason = longOptionRefused(word);
+        }
+        sim::sayOnStandardError("corvane-sim: " + reason + "\n");
+        return false;
+      }
+    }
   }
+  // After "--" every word is the session, whatever it looks like; "-" is still standard input.
+  for (int i = optind; i < argc; ++i)
+    if (!takeSession(argv[i])) return false;
   // Live play reads standard input, which "-" names too.
   if (line.interactive && line.sessionPath && *line.sessionPath != "-") {
     sim::sayOnStandardError("corvane-sim: --interactive reads standard input, not also " +
@@ -176,7 +252,7 @@ int run(const std::vector<std::string>& words) {
   }
 
   sim::OutputOptions& options = commandLine.output;
-  options.color = sim::colorWanted(options.json, terminal, std::getenv("NO_COLOR"), sim::terminalType());
+  options.color = sim::standardOutputColorDepth(options.json);
 
   simhost::reset();
   const std::string pluginPath = simhost::defaultPluginPath();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "text.h"
@@ -21,10 +22,66 @@ const char* const resetEscape = "\x1b[0m";
 const char* const dimEscape = "\x1b[2m";
 const char* const undimEscape = "\x1b[22m";  // normal intensity, the colour kept
 
-std::string foregroundEscape(long rgb) {
+struct Rgb {
+  int red, green, blue;
+};
+
+Rgb channelsOf(long rgb) { return {int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF)}; }
+
+int squaredDistance(Rgb a, Rgb b) {
+  const int red = a.red - b.red, green = a.green - b.green, blue = a.blue - b.blue;
+  return red * red + green * green + blue * blue;
+}
+
+// xterm's palette, which the terminals that take its codes share: the 8 basic colours of ESC [ 30-37 m
+// as xterm draws them by default, and of its 256 the 6x6x6 cube from 16 and the 24 greys from 232; its
+// 16 first, which themes redraw most, are left to the basic depth.
+constexpr Rgb basicColors[8] = {{0, 0, 0},   {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                                {0, 0, 238}, {205, 0, 205}, {0, 205, 205}, {229, 229, 229}};
+constexpr int cubeLevels[6] = {0, 95, 135, 175, 215, 255};
+constexpr int cubeStart = 16;
+constexpr int greyStart = 232;
+constexpr int greys = 24;
+constexpr int greyLevel(int k) { return 8 + 10 * k; }
+
+int nearestBasic(Rgb color) {
+  int best = 0;
+  for (int i = 1; i < 8; ++i)
+    if (squaredDistance(color, basicColors[i]) < squaredDistance(color, basicColors[best])) best = i;
+  return best;
+}
+
+// The cube's nearest point is each channel's nearest level; then the ramp's greys, where one is nearer.
+int nearestXterm256(Rgb color) {
+  const auto nearestLevel = [](int value) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i)
+      if (std::abs(value - cubeLevels[i]) < std::abs(value - cubeLevels[best])) best = i;
+    return best;
+  };
+  const int red = nearestLevel(color.red), green = nearestLevel(color.green), blue = nearestLevel(color.blue);
+  int best = cubeStart + 36 * red + 6 * green + blue;
+  int bestDistance = squaredDistance(color, {cubeLevels[red], cubeLevels[green], cubeLevels[blue]});
+  for (int k = 0; k < greys; ++k) {
+    const int distance = squaredDistance(color, {greyLevel(k), greyLevel(k), greyLevel(k)});
+    if (distance < bestDistance) {
+      best = greyStart + k;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+// The foreground `rgb` at `depth`, or the nearest colour it has; a depth of colours, never none.
+std::string foregroundEscape(long rgb, ColorDepth depth) {
+  const Rgb color = channelsOf(rgb);
   char escape[32];
-  std::snprintf(escape, sizeof escape, "\x1b[38;2;%ld;%ld;%ldm", (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF,
-                rgb & 0xFF);
+  if (depth == ColorDepth::basic)
+    std::snprintf(escape, sizeof escape, "\x1b[%dm", 30 + nearestBasic(color));
+  else if (depth == ColorDepth::xterm256)
+    std::snprintf(escape, sizeof escape, "\x1b[38;5;%dm", nearestXterm256(color));
+  else
+    std::snprintf(escape, sizeof escape, "\x1b[38;2;%d;%d;%dm", color.red, color.green, color.blue);
   return escape;
 }
 
@@ -56,7 +113,7 @@ int visibleWidth(const std::string& rendered) {
 // Appends the character at utf8[at] as the terminal may receive it and returns its length in bytes;
 // `column` counts the letters. A control character, or a byte that is not UTF-8, is shown as \xNN for
 // each of its bytes, dim at a terminal: seen, never obeyed, and the line stays one line.
-std::size_t appendVisible(std::string& out, const std::string& utf8, std::size_t at, bool color,
+std::size_t appendVisible(std::string& out, const std::string& utf8, std::size_t at, ColorDepth color,
                           int& column) {
   char32_t codePoint = 0;
   std::size_t length = utf8::decode(utf8, at, codePoint);
@@ -66,11 +123,11 @@ std::size_t appendVisible(std::string& out, const std::string& utf8, std::size_t
     return length;
   }
   if (length == 0) length = 1;
-  if (color) out += dimEscape;
+  if (color != ColorDepth::none) out += dimEscape;
   const std::size_t before = out.size();
   appendEscapedBytes(out, utf8, at, length);
   column += int(out.size() - before);
-  if (color) out += undimEscape;
+  if (color != ColorDepth::none) out += undimEscape;
   return length;
 }
 
@@ -156,8 +213,9 @@ std::string jsonEvent(const HostEvent& event) {
   return line + "}\n";
 }
 
-std::string humanEvent(const HostEvent& event, bool color) {
-  const std::string stamp = color ? dimEscape + clockStamp(event.at) + resetEscape : clockStamp(event.at);
+std::string humanEvent(const HostEvent& event, ColorDepth color) {
+  const std::string stamp =
+      color != ColorDepth::none ? dimEscape + clockStamp(event.at) + resetEscape : clockStamp(event.at);
   switch (event.kind) {
     case HostEvent::Kind::chat:
       return stamp + " " + renderColoredText(cp1251ToUtf8(event.text), long(event.color & 0xFFFFFF), color) +
@@ -230,15 +288,16 @@ std::string jsonString(const std::string& utf8) {
   return out + "\"";
 }
 
-std::string renderColoredText(const std::string& utf8, long startRgb, bool color) {
+std::string renderColoredText(const std::string& utf8, long startRgb, ColorDepth color) {
   std::string out;
-  if (color && startRgb != defaultRgb) out += foregroundEscape(startRgb);
+  const bool colored = color != ColorDepth::none;
+  if (colored && startRgb != defaultRgb) out += foregroundEscape(startRgb, color);
   int column = 0;
   for (std::size_t at = 0; at < utf8.size();) {
     // Tags are read from the text itself, so no escape shown for a control character is part of one.
     const long tagRgb = colorTagAt(utf8, at);
     if (tagRgb >= 0) {
-      if (color) out += foregroundEscape(tagRgb);
+      if (colored) out += foregroundEscape(tagRgb, color);
       at += colorTagLength;
     } else if (utf8[at] == '\t') {
       do {
@@ -250,18 +309,18 @@ std::string renderColoredText(const std::string& utf8, long startRgb, bool color
       at += appendVisible(out, utf8, at, color, column);
     }
   }
-  if (color && out.find('\x1b') != std::string::npos) out += resetEscape;
+  if (colored && out.find('\x1b') != std::string::npos) out += resetEscape;
   return out;
 }
 
-std::string renderLiteralText(const std::string& utf8, bool color) {
+std::string renderLiteralText(const std::string& utf8, ColorDepth color) {
   std::string out;
   int column = 0;
   for (std::size_t at = 0; at < utf8.size();) at += appendVisible(out, utf8, at, color, column);
   return out;
 }
 
-std::string renderDialogBox(const HostEvent& dialog, bool color) {
+std::string renderDialogBox(const HostEvent& dialog, ColorDepth color) {
   const std::string caption = renderColoredText(cp1251ToUtf8(dialog.caption), defaultRgb, color);
   std::vector<std::string> rows;
   // The trailing blanks a list line may carry are invisible in the client too.

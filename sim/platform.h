@@ -23,10 +23,11 @@ void sayOnStandardError(const std::string& message);
 // C runtime's _isatty also says yes for the NUL device.
 bool isTerminal(std::FILE* stream);
 
-// The terminal's type, as TERM names it; nullptr when it names none. The Windows console, which has
-// no TERM and obeys the escape codes once its mode says so, is a type of its own there while TERM
-// names none.
-const char* terminalType();
+// The colours standard output's terminal shows by its type, for ColorFacts::typeColors (color.h):
+// terminfo's `colors` for the type TERM names, 0 for a type it knows without colours, -1 for one it
+// does not know or no type at all. Windows has no terminfo: there the console is the type, with
+// directColors once it took the escape codes (since Windows 10), else -1, as it shows them as text.
+int terminalTypeColors();
 
 // The error number of a write to a stream that has just failed, on the thread that wrote: EPIPE when
 // the reader of a pipe has gone, on Windows too.

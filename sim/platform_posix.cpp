@@ -10,6 +10,9 @@
 
 #include "platform.h"
 
+// Last: terminfo's header defines each capability's name, `lines` and `columns` among them, as a macro.
+#include <term.h>
+
 namespace sim {
 
 void prepareStandardStreams() {
@@ -21,7 +24,17 @@ void sayOnStandardError(const std::string& message) { std::fputs(message.c_str()
 
 bool isTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
-const char* terminalType() { return std::getenv("TERM"); }
+int terminalTypeColors() {
+  const char* const type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') return -1;
+  // Asked of terminfo as libedit asks it, by the same library: with somewhere to put the error,
+  // setupterm says nothing and does not end the program for a type it does not know.
+  int error = 0;
+  if (setupterm(type, STDOUT_FILENO, &error) != 0) return -1;  // curses.h names 0 OK
+  const int colors = tigetnum("colors");  // -1 for a type without colours, -2 for no number
+  del_curterm(cur_term);
+  return colors < 0 ? 0 : colors;
+}
 
 int failedWriteError() { return errno != 0 ? errno : EIO; }
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "color.h"
 #include "platform.h"
 #include "system_names.h"
 
@@ -89,11 +90,9 @@ bool isTerminal(std::FILE* stream) {
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
 }
 
-const char* terminalType() {
-  const char* const named = std::getenv("TERM");
-  if (named != nullptr && named[0] != '\0') return named;
+int terminalTypeColors() {
   // Before Windows 10 the console had no such mode, and shows the escape codes as text.
-  return escapeCodesObeyed ? "windows-console" : nullptr;
+  return escapeCodesObeyed ? directColors : -1;
 }
 
 int failedWriteError() {

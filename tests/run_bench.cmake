@@ -6,7 +6,8 @@
 # both benchmarks, then says what it knows of the Windows test build's Corvane.sf: not built; its
 # sizes, stripped and as linked, grouped by thousands, with the tree's build type and compiler; and
 # when the sources are newer.
-# Its table is in colour at a terminal, and not in a file or with NO_COLOR.
+# Its table is in colour at a terminal whose type has colours, and not in a file, with NO_COLOR or at a
+# type without colours.
 #
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P run_bench.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -15,9 +16,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/small_project.cmake)
 start_small_project(run-bench)
 file(APPEND ${repo}/CMakeLists.txt
      "find_package(benchmark REQUIRED)\n"
-     "add_executable(corvane_bench table.cpp)\n"
+     # corvane-sim's colour rule, with the one call to terminfo it makes.
+     "add_executable(corvane_bench table.cpp ${SOURCE_DIR}/sim/color.cpp ${SOURCE_DIR}/sim/platform_posix.cpp)\n"
      "target_include_directories(corvane_bench PRIVATE ${SOURCE_DIR}/bench ${SOURCE_DIR}/sim)\n"
-     "target_link_libraries(corvane_bench PRIVATE benchmark::benchmark)\n"
+     "target_link_libraries(corvane_bench PRIVATE benchmark::benchmark tinfo)\n"
      "add_executable(corvane_session_bench bench.cpp)\n"
      "target_compile_definitions(corvane_session_bench PRIVATE NAME=\"corvane_session_bench\")\n")
 write_stand_in(${repo}/bench.cpp NAME)
@@ -108,20 +110,24 @@ file(REMOVE_RECURSE ${windows}/CMakeFiles)
 run_bench("no compiler recorded"
           "Corvane.sf, the Windows test build in build-windows/ (Release, compiler unknown):\n    262,158 bytes            bin/Corvane.sf, not stripped\n  (older than simhost/simhost.cpp: bash scripts/test-windows.sh builds it again)\n")
 
-# At a terminal (script(1) gives it one): the table in colour, and none with NO_COLOR.
+# At a terminal (script(1) gives it one): the table in colour where the terminal's type has colours
+# (xterm: the 8 basic ones), and none with NO_COLOR or at a type without (a VT100, by terminfo).
 find_program(script script)
 if(NOT script)
   fail("no script(1) to run ./run-bench at a terminal (Debian: bsdutils)")
 else()
-  foreach(no_color "" 1)
-    set(what "at a terminal, NO_COLOR=\"${no_color}\"")
-    run(IN ${repo} ${CMAKE_COMMAND} -E env TERM=xterm NO_COLOR=${no_color}
+  foreach(setting "xterm;;colour" "xterm;1;none" "vt100;;none")
+    list(GET setting 0 term)
+    list(GET setting 1 no_color)
+    list(GET setting 2 wanted)
+    set(what "at a terminal, TERM=${term} NO_COLOR=\"${no_color}\"")
+    run(IN ${repo} ${CMAKE_COMMAND} -E env --unset=COLORTERM TERM=${term} NO_COLOR=${no_color}
         ${script} -qec "./run-bench --benchmark_min_time=0.01" /dev/null)
     if(NOT status EQUAL 0)
       fail("${what}: exit status ${status}:\n${output}${errors}")
-    elseif(no_color STREQUAL "" AND NOT output MATCHES "${escape}\\[")
+    elseif(wanted STREQUAL "colour" AND NOT output MATCHES "${escape}\\[")
       fail("${what}: the table is not in colour:\n${output}")
-    elseif(no_color STREQUAL "1" AND output MATCHES "${escape}")
+    elseif(wanted STREQUAL "none" AND output MATCHES "${escape}")
       fail("${what}: an escape code:\n${output}")
     endif()
   endforeach()

@@ -48,10 +48,12 @@ std::string withoutEscapes(const std::string& text) {
   return out;
 }
 
-const sim::OutputOptions json{true, false, false};
-const sim::OutputOptions jsonWithHostCalls{true, true, false};
-const sim::OutputOptions plain{false, false, false};
-const sim::OutputOptions colored{false, false, true};
+using sim::ColorDepth;
+
+const sim::OutputOptions json{true, false, ColorDepth::none};
+const sim::OutputOptions jsonWithHostCalls{true, true, ColorDepth::none};
+const sim::OutputOptions plain{false, false, ColorDepth::none};
+const sim::OutputOptions colored{false, false, ColorDepth::direct};
 
 TEST(JsonOutput, EscapesWhatJsonRequiresAndNothingElse) {
   EXPECT_EQ(sim::jsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
@@ -110,6 +112,57 @@ TEST(HumanOutput, ChatLineInItsColourThenEachTagsColour) {
             "\x1b[2m[1:02:03.004]\x1b[0m \x1b[38;2;16;32;48mhi\x1b[0m\n");
 }
 
+// Each colour at each depth the terminal may have, the nearest worked out by hand from xterm's palette:
+// its 256 are the 6x6x6 cube from 16 (16 + 36r + 6g + b, levels 0, 95, 135, 175, 215, 255) and the
+// greys 8 + 10k from 232; its 8 basic ones are black 0,0,0, red 205,0,0, green 0,205,0, yellow
+// 205,205,0, blue 0,0,238, magenta 205,0,205, cyan 0,205,205 and white 229,229,229. Distances are
+// squared, over the three channels.
+TEST(HumanOutput, TagsColourAsNearAsTheTerminalsDepthHas) {
+  const struct {
+    const char* tag;
+    const char* basic;
+    const char* xterm256;
+    const char* direct;
+  } colours[] = {
+      // Pink, the notices': 255,95,255 (cube 5,1,5) at 7^2; magenta at 50^2+102^2+50^2 = 15404,
+      // white at 26^2+127^2+26^2 = 17481.
+      {"{FF66FF}", "35", "38;5;207", "38;2;255;102;255"},
+      // Dark blue-grey 16,32,48: grey 28 (k = 2) at 12^2+4^2+20^2 = 560 (18 at 1100, 38 at 620), the
+      // cube's 0,0,95 at 3489; black at 3584, blue at 37380.
+      {"{102030}", "30", "38;5;234", "38;2;16;32;48"},
+      // Grey 144: grey 148 (k = 14) at 3*4^2 = 48 (138 at 108), the cube's 135,135,135 at 243; white
+      // at 3*85^2 = 21675, yellow, magenta and cyan at 61^2+61^2+144^2 = 28178.
+      {"{909090}", "37", "38;5;246", "38;2;144;144;144"},
+      // The cube's corners, which no grey of the ramp (8 to 238) comes as near.
+      {"{000000}", "30", "38;5;16", "38;2;0;0;0"},
+      {"{FFFFFF}", "37", "38;5;231", "38;2;255;255;255"},
+      {"{FF0000}", "31", "38;5;196", "38;2;255;0;0"},
+      // Yellowish 255,255,102: the cube's 255,255,95 (16 + 180 + 30 + 1); yellow at 15404, white at 17481.
+      {"{FFFF66}", "33", "38;5;227", "38;2;255;255;102"},
+      // Sky blue 51,153,255: the cube's 95,135,255 (16 + 36 + 12 + 5), red 51 being nearer 95 than 0,
+      // at 44^2+18^2 = 2260; cyan at 51^2+52^2+50^2 = 7805, blue at 26299.
+      {"{3399FF}", "36", "38;5;69", "38;2;51;153;255"},
+  };
+  for (const auto& colour : colours) {
+    const std::string text = std::string(colour.tag) + "x";
+    EXPECT_EQ(sim::renderColoredText(text, -1, ColorDepth::basic),
+              std::string("\x1b[") + colour.basic + "mx\x1b[0m")
+        << colour.tag;
+    EXPECT_EQ(sim::renderColoredText(text, -1, ColorDepth::xterm256),
+              std::string("\x1b[") + colour.xterm256 + "mx\x1b[0m")
+        << colour.tag;
+    EXPECT_EQ(sim::renderColoredText(text, -1, ColorDepth::direct),
+              std::string("\x1b[") + colour.direct + "mx\x1b[0m")
+        << colour.tag;
+    EXPECT_EQ(sim::renderColoredText(text, -1, ColorDepth::none), "x") << colour.tag;
+  }
+  // The clock's dim and the reset are the same at every depth; the line's own colour comes as near.
+  EXPECT_EQ(sim::renderEvent(chat(7000, 0xFFFF66FF, "hi"), {false, false, ColorDepth::xterm256}),
+            "\x1b[2m[00:07.000]\x1b[0m \x1b[38;5;207mhi\x1b[0m\n");
+  EXPECT_EQ(sim::renderEvent(chat(7000, 0xFFFF66FF, "hi"), {false, false, ColorDepth::basic}),
+            "\x1b[2m[00:07.000]\x1b[0m \x1b[35mhi\x1b[0m\n");
+}
+
 TEST(HumanOutput, ClockShowsHoursFromAnHourOn) {
   const struct {
     uint32_t at;
@@ -130,17 +183,17 @@ TEST(HumanOutput, ClockShowsHoursFromAnHourOn) {
 }
 
 TEST(HumanOutput, OnlyWellFormedTagsRecolour) {
-  EXPECT_EQ(sim::renderColoredText("{12345}a{GGGGGG}b{1234567}c{abcdef", -1, false),
+  EXPECT_EQ(sim::renderColoredText("{12345}a{GGGGGG}b{1234567}c{abcdef", -1, ColorDepth::none),
             "{12345}a{GGGGGG}b{1234567}c{abcdef");
-  EXPECT_EQ(sim::renderColoredText("{000000} {FFFFFF}0", -1, true),
+  EXPECT_EQ(sim::renderColoredText("{000000} {FFFFFF}0", -1, ColorDepth::direct),
             "\x1b[38;2;0;0;0m \x1b[38;2;255;255;255m0\x1b[0m");
-  EXPECT_EQ(sim::renderColoredText("no tags", -1, true), "no tags");
+  EXPECT_EQ(sim::renderColoredText("no tags", -1, ColorDepth::direct), "no tags");
 }
 
 TEST(HumanOutput, TabsMoveToTheNextColumnOfEight) {
-  EXPECT_EQ(sim::renderColoredText("ab\tc", -1, false), "ab      c");
-  EXPECT_EQ(sim::renderColoredText("{FF0000}Вася\t1\t2", -1, false), "Вася    1       2");
-  EXPECT_EQ(sim::renderColoredText("12345678\tx", -1, false), "12345678        x");
+  EXPECT_EQ(sim::renderColoredText("ab\tc", -1, ColorDepth::none), "ab      c");
+  EXPECT_EQ(sim::renderColoredText("{FF0000}Вася\t1\t2", -1, ColorDepth::none), "Вася    1       2");
+  EXPECT_EQ(sim::renderColoredText("12345678\tx", -1, ColorDepth::none), "12345678        x");
 }
 
 TEST(HumanOutput, DialogIsABoxWithCaptionLinesAndButtons) {
@@ -165,17 +218,17 @@ TEST(HumanOutput, DialogIsABoxWithCaptionLinesAndButtons) {
 
 TEST(HumanOutput, DialogBoxFitsItsWidestPart) {
   // A long caption and a long button widen the box; an empty button is no button.
-  EXPECT_EQ(sim::renderDialogBox(dialog("A long caption", "x", "Close", ""), false),
+  EXPECT_EQ(sim::renderDialogBox(dialog("A long caption", "x", "Close", ""), ColorDepth::none),
             "┌─ A long caption ─┐\n"
             "│ x                │\n"
             "├──────────────────┤\n"
             "│     [Close]      │\n"
             "└──────────────────┘\n");
-  EXPECT_EQ(sim::renderDialogBox(dialog("", "x", "", ""), false),
+  EXPECT_EQ(sim::renderDialogBox(dialog("", "x", "", ""), ColorDepth::none),
             "┌───┐\n"
             "│ x │\n"
             "└───┘\n");
-  EXPECT_EQ(sim::renderDialogBox(dialog("C", "", "Yes please", "No"), false),
+  EXPECT_EQ(sim::renderDialogBox(dialog("C", "", "Yes please", "No"), ColorDepth::none),
             "┌─ C ────────────────┐\n"
             "│                    │\n"
             "├────────────────────┤\n"
@@ -236,31 +289,31 @@ TEST(HumanOutput, ControlCharactersAreShownNotSent) {
     EXPECT_EQ(sim::renderEvent(line, plain), std::string("[00:00.000] ") + hostile.chat + "\n");
     EXPECT_EQ(sim::renderEvent(sent, plain),
               std::string("[00:00.000] sent to the server: ") + hostile.sent + "\n");
-    EXPECT_EQ(sim::renderEvent(command, {false, true, false}),
+    EXPECT_EQ(sim::renderEvent(command, {false, true, ColorDepth::none}),
               std::string("[00:00.000] command \"") + hostile.sent + "\" registered\n");
     // At a terminal the same letters, the escapes dim, and no control character of the text.
     for (const HostEvent& event : {line, sent, command}) {
-      const std::string atTerminal = sim::renderEvent(event, {false, true, true});
+      const std::string atTerminal = sim::renderEvent(event, {false, true, ColorDepth::direct});
       EXPECT_TRUE(onlyColourEscapes(atTerminal)) << atTerminal;
-      EXPECT_EQ(withoutEscapes(atTerminal), sim::renderEvent(event, {false, true, false}));
+      EXPECT_EQ(withoutEscapes(atTerminal), sim::renderEvent(event, {false, true, ColorDepth::none}));
     }
   }
   // NUL, which a C string of the plug-in cannot hold but the host's record can.
-  EXPECT_EQ(sim::renderColoredText(std::string("a\0b", 3), -1, false), "a\\x00b");
+  EXPECT_EQ(sim::renderColoredText(std::string("a\0b", 3), -1, ColorDepth::none), "a\\x00b");
 }
 
 TEST(HumanOutput, ShownControlCharacterIsDimAndKeepsTheColour) {
   EXPECT_EQ(sim::renderColoredText("a\x1b"
                                    "b",
-                                   0xFF0000, true),
+                                   0xFF0000, ColorDepth::direct),
             "\x1b[38;2;255;0;0ma\x1b[2m\\x1B\x1b[22mb\x1b[0m");
-  EXPECT_EQ(sim::renderLiteralText("a\rb", true), "a\x1b[2m\\x0D\x1b[22mb");
-  EXPECT_EQ(sim::renderLiteralText("plain", true), "plain");
+  EXPECT_EQ(sim::renderLiteralText("a\rb", ColorDepth::direct), "a\x1b[2m\\x0D\x1b[22mb");
+  EXPECT_EQ(sim::renderLiteralText("plain", ColorDepth::direct), "plain");
 }
 
 TEST(HumanOutput, C1AndBytesThatAreNotUtf8AreShownByTheirBytes) {
   // No Windows-1251 byte decodes to these; a text that reached the renderer otherwise would show them.
-  for (bool color : {false, true}) {
+  for (ColorDepth color : {ColorDepth::none, ColorDepth::basic, ColorDepth::xterm256, ColorDepth::direct}) {
     EXPECT_EQ(withoutEscapes(sim::renderColoredText("a\xC2\x9B"
                                                     "b\xC2\x80\xC2\x9F",
                                                     -1, color)),
@@ -273,7 +326,7 @@ TEST(HumanOutput, C1AndBytesThatAreNotUtf8AreShownByTheirBytes) {
     EXPECT_TRUE(onlyColourEscapes(sim::renderColoredText("\xC2\x9B\xFF", -1, color)));
   }
   // Letters past the control characters stay as they are.
-  EXPECT_EQ(sim::renderColoredText("\xC2\xA0\xD0\x96\xE2\x82\xAC", -1, false),
+  EXPECT_EQ(sim::renderColoredText("\xC2\xA0\xD0\x96\xE2\x82\xAC", -1, ColorDepth::none),
             "\xC2\xA0\xD0\x96\xE2\x82\xAC");
 }
 
@@ -283,7 +336,7 @@ TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
                                  "Me\x1b[31mRED\t1\nA\rB\n\x08\x08\x7f\n{FF\x1b"
                                  "000}",
                                  "\x1b", "OK\r");
-  const std::string plainBox = sim::renderDialogBox(board, false);
+  const std::string plainBox = sim::renderDialogBox(board, ColorDepth::none);
   EXPECT_EQ(plainBox,
             "┌─ Top\\x1B]0;PWNED\\x07 ─┐\n"
             "│ Me\\x1B[31mRED   1     │\n"
@@ -293,22 +346,22 @@ TEST(HumanOutput, DialogWithControlCharactersKeepsItsBorders) {
             "├───────────────────────┤\n"
             "│   [\\x1B]  [OK\\x0D]    │\n"
             "└───────────────────────┘\n");
-  const std::string coloredBox = sim::renderDialogBox(board, true);
+  const std::string coloredBox = sim::renderDialogBox(board, ColorDepth::direct);
   EXPECT_TRUE(onlyColourEscapes(coloredBox)) << coloredBox;
   EXPECT_EQ(withoutEscapes(coloredBox), plainBox);
 }
 
 TEST(HumanOutput, ATagAtTheVeryEndRecoloursNothingAndIsNotShown) {
-  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, false), "red");
-  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, true), "red\x1b[38;2;255;0;0m\x1b[0m");
-  EXPECT_EQ(sim::renderColoredText("{00FF00}", 0xFF0000, false), "");
+  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, ColorDepth::none), "red");
+  EXPECT_EQ(sim::renderColoredText("red{FF0000}", -1, ColorDepth::direct), "red\x1b[38;2;255;0;0m\x1b[0m");
+  EXPECT_EQ(sim::renderColoredText("{00FF00}", 0xFF0000, ColorDepth::none), "");
   // One letter short of a tag is text.
-  EXPECT_EQ(sim::renderColoredText("red{FF0000", -1, false), "red{FF0000");
+  EXPECT_EQ(sim::renderColoredText("red{FF0000", -1, ColorDepth::none), "red{FF0000");
 }
 
 TEST(HumanOutput, ADialogRowsTrailingTabIsNotDrawn) {
   // The tab would take the row to column 8 and widen the box.
-  EXPECT_EQ(sim::renderDialogBox(dialog("", "abc\t\nab \t \nx", "", ""), false),
+  EXPECT_EQ(sim::renderDialogBox(dialog("", "abc\t\nab \t \nx", "", ""), ColorDepth::none),
             "┌─────┐\n"
             "│ abc │\n"
             "│ ab  │\n"

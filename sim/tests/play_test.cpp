@@ -96,28 +96,57 @@ TEST_F(PlaySession, StopsAtTheFirstWriteThatFails) {
 }
 #endif
 
-TEST(Colour, OnlyForAPersonAtATerminalThatShowsIt) {
+// The rule's rows: what the environment says, what terminfo answers for the type (at the Windows
+// console, the console's own answer), and the depth drawn.
+TEST(Colour, AsDeepAsTheTerminalShows) {
+  using sim::ColorDepth;
+  constexpr int unknown = -1;                 // terminfo knows no such type, or there is none
+  constexpr int console = sim::directColors;  // the Windows console, the escape codes taken
   struct Case {
     bool json, terminal;
     const char* noColor;
     const char* term;
-    bool wanted;
+    const char* colorTerm;
+    int typeColors;
+    ColorDepth depth;
   };
   const Case cases[] = {
-      {false, true, nullptr, "xterm-256color", true},
-      {false, true, "", "xterm-256color", true},  // NO_COLOR set but empty counts as unset
-      {false, true, nullptr, "windows-console", true},
-      {false, true, "1", "xterm-256color", false},
-      {false, true, nullptr, "dumb", false},
-      {false, true, nullptr, nullptr, false},  // a terminal of no type is taken as dumb
-      {false, true, nullptr, "", false},
-      {false, false, nullptr, "xterm-256color", false},
-      {true, true, nullptr, "xterm-256color", false},
+      {false, true, nullptr, "xterm-256color", nullptr, 256, ColorDepth::xterm256},
+      {false, true, nullptr, "xterm-256color", "truecolor", 256, ColorDepth::direct},
+      {false, true, nullptr, "xterm", "24bit", 8, ColorDepth::direct},
+      {false, true, nullptr, "vt100", "truecolor", 0, ColorDepth::direct},         // the emulator vouches
+      {false, true, nullptr, "xterm-256color", "yes", 256, ColorDepth::xterm256},  // no word for 24 bits
+      {false, true, nullptr, "xterm-direct", nullptr, 1 << 24, ColorDepth::direct},
+      {false, true, nullptr, "xterm-88color", nullptr, 88, ColorDepth::basic},
+      {false, true, nullptr, "xterm-16color", nullptr, 16, ColorDepth::basic},
+      {false, true, nullptr, "xterm", nullptr, 8, ColorDepth::basic},
+      {false, true, nullptr, "linux", nullptr, 8, ColorDepth::basic},
+      {false, true, nullptr, "vt100", nullptr, 0, ColorDepth::none},
+      {false, true, nullptr, "two-colours", nullptr, 2, ColorDepth::none},
+      {false, true, nullptr, "xyzzy", nullptr, unknown, ColorDepth::none},
+      {false, true, nullptr, "xyzzy", "truecolor", unknown, ColorDepth::none},
+      {false, true, nullptr, "dumb", nullptr, 0, ColorDepth::none},
+      {false, true, nullptr, "dumb", "truecolor", 0, ColorDepth::none},
+      {false, true, nullptr, nullptr, nullptr, unknown, ColorDepth::none},  // a terminal of no type
+      {false, true, nullptr, "", nullptr, unknown, ColorDepth::none},
+      {false, true, nullptr, nullptr, "truecolor", unknown, ColorDepth::none},
+      // The Windows console, whatever TERM names but dumb, once it took the escape codes; before
+      // Windows 10 it shows them as text.
+      {false, true, nullptr, nullptr, nullptr, console, ColorDepth::direct},
+      {false, true, nullptr, "xterm-256color", nullptr, console, ColorDepth::direct},
+      {false, true, nullptr, "dumb", nullptr, console, ColorDepth::none},
+      // NO_COLOR set but empty counts as unset.
+      {false, true, "", "xterm-256color", nullptr, 256, ColorDepth::xterm256},
+      {false, true, "1", "xterm-256color", "truecolor", 256, ColorDepth::none},
+      {false, true, "1", nullptr, nullptr, console, ColorDepth::none},
+      {false, false, nullptr, "xterm-256color", "truecolor", 256, ColorDepth::none},
+      {true, true, nullptr, "xterm-256color", "truecolor", 256, ColorDepth::none},
   };
+  const auto shown = [](const char* value) { return value ? std::string("\"") + value + "\"" : "unset"; };
   for (const Case& c : cases)
-    EXPECT_EQ(sim::colorWanted(c.json, c.terminal, c.noColor, c.term), c.wanted)
-        << "json " << c.json << ", terminal " << c.terminal << ", NO_COLOR "
-        << (c.noColor ? c.noColor : "unset") << ", TERM " << (c.term ? c.term : "unset");
+    EXPECT_EQ(sim::colorDepth(c.json, c.terminal, {c.noColor, c.term, c.colorTerm, c.typeColors}), c.depth)
+        << "json " << c.json << ", terminal " << c.terminal << ", NO_COLOR " << shown(c.noColor) << ", TERM "
+        << shown(c.term) << ", COLORTERM " << shown(c.colorTerm) << ", terminfo's colours " << c.typeColors;
 }
 
 TEST_F(PlaySession, AGreetingStillPendingAtTheEndIsNotShown) {
