@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -19,6 +22,7 @@
 #include <vector>
 
 #include "host.h"
+#include "system_call_stand_in.h"
 
 namespace {
 
@@ -212,6 +216,42 @@ TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::runOutSleepers();
   EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
   EXPECT_EQ(simhost::clockNow(), 5300u);
+}
+
+// The system out of threads, as pthread_create says when it is.
+int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+void __cdecl markRan(void* ran) { *static_cast<bool*>(ran) = true; }
+
+// `step` done within a time that only a wait for something that never comes exceeds; a test that
+// would wait for good ends the program instead, failing.
+template <typename Step>
+void withinTenSeconds(const char* what, Step step) {
+  std::future<void> done = std::async(std::launch::async, step);
+  if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    std::fprintf(stderr, "%s waits for a thread that never started\n", what);
+    std::_Exit(1);
+  }
+  done.get();
+}
+
+// _beginthread's contract: (uintptr_t)-1 when no thread could be started. The clock then has no
+// thread to wait for: not in its advance, nor in running out the sleepers or the reset.
+TEST_F(HostClock, AThreadTheSystemCannotStartIsNotWaitedFor) {
+  bool ran = false;
+  {
+    StandIn refused(simhost::systemCalls().pthread_create, refuseThread);
+    withinTenSeconds("starting it", [&] { EXPECT_EQ(_beginthread(markRan, 0, &ran), uintptr_t(-1)); });
+  }
+  withinTenSeconds("advancing the clock", [] { simhost::advanceClock(1000); });
+  withinTenSeconds("running out the sleepers", [] { simhost::runOutSleepers(); });
+  withinTenSeconds("the reset", [] { simhost::reset(); });
+  EXPECT_FALSE(ran);
+  // The next thread starts and sleeps as the first would have.
+  const Sleeper next{"next", {100}};
+  start(next);
+  simhost::advanceClock(100);
+  EXPECT_EQ(recorded(), "next@100");
 }
 
 void __cdecl recordSignalMask(void* mask) {
