@@ -12,8 +12,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -21,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ends_in_time.h"
 #include "host.h"
 #include "system_call_stand_in.h"
 
@@ -223,29 +222,17 @@ int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { r
 
 void __cdecl markRan(void* ran) { *static_cast<bool*>(ran) = true; }
 
-// `step` done within a time that only a wait for something that never comes exceeds; a test that
-// would wait for good ends the program instead, failing.
-template <typename Step>
-void withinTenSeconds(const char* what, Step step) {
-  std::future<void> done = std::async(std::launch::async, step);
-  if (done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
-    std::fprintf(stderr, "%s waits for a thread that never started\n", what);
-    std::_Exit(1);
-  }
-  done.get();
-}
-
 // _beginthread's contract: (uintptr_t)-1 when no thread could be started. The clock then has no
 // thread to wait for: not in its advance, nor in running out the sleepers or the reset.
 TEST_F(HostClock, AThreadTheSystemCannotStartIsNotWaitedFor) {
   bool ran = false;
   {
     StandIn refused(simhost::systemCalls().pthread_create, refuseThread);
-    withinTenSeconds("starting it", [&] { EXPECT_EQ(_beginthread(markRan, 0, &ran), uintptr_t(-1)); });
+    endsWithinTenSeconds("starting it", [&] { EXPECT_EQ(_beginthread(markRan, 0, &ran), uintptr_t(-1)); });
   }
-  withinTenSeconds("advancing the clock", [] { simhost::advanceClock(1000); });
-  withinTenSeconds("running out the sleepers", [] { simhost::runOutSleepers(); });
-  withinTenSeconds("the reset", [] { simhost::reset(); });
+  endsWithinTenSeconds("advancing the clock", [] { simhost::advanceClock(1000); });
+  endsWithinTenSeconds("running out the sleepers", [] { simhost::runOutSleepers(); });
+  endsWithinTenSeconds("the reset", [] { simhost::reset(); });
   EXPECT_FALSE(ran);
   // The next thread starts and sleeps as the first would have.
   const Sleeper next{"next", {100}};

@@ -1,13 +1,20 @@
 // The simulated host's loader on Windows: a module whose clock imports it cannot point at the host's
 // own is refused, never left to run on the real clock, and nothing of it stays for the next module;
-// a name the system keeps for a device is refused as a device.
+// the system's words for a refusal, or the number where it has none; a thread the host cannot start;
+// a name the system keeps for a device is refused as a device, as the system at hand keeps them.
+// What only a refusing system, or another version of Windows, would answer is given through the
+// host's table of system calls.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "ends_in_time.h"
 #include "simhost.h"
+#include "system_call_stand_in.h"
 #include "system_names.h"
 
 namespace {
@@ -28,6 +35,163 @@ TEST(WindowsLoader, RefusesAModuleWhoseThreadStartItCannotPoint) {
   ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
   EXPECT_TRUE(simhost::pluginAttached());
   simhost::unloadPlugin();
+  EXPECT_FALSE(simhost::pluginAttached());
+}
+
+// VirtualProtect refusing to make the import address table writable, from its `refuseFrom`-th request
+// on, with `refusal` as the error.
+int writableRequests = 0, refuseFrom = 1;
+DWORD refusal = ERROR_ACCESS_DENIED;
+BOOL WINAPI refuseToMakeWritable(LPVOID address, SIZE_T size, DWORD protection, PDWORD before) {
+  if (protection == PAGE_READWRITE && ++writableRequests >= refuseFrom) {
+    SetLastError(refusal);
+    return FALSE;
+  }
+  return VirtualProtect(address, size, protection, before);
+}
+
+bool pluginStillLoaded() { return GetModuleHandleA("Corvane.sf") != nullptr; }
+
+// Once the system lets the host point the imports again, the plug-in loads and attaches as it would
+// have first: nothing of the refused load is in the way.
+void loadsAfterwards() {
+  std::string error;
+  ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
+  EXPECT_TRUE(simhost::pluginAttached());
+  simhost::unloadPlugin();
+  EXPECT_FALSE(pluginStillLoaded());
+}
+
+// The imports are pointed in the order Sleep, _beginthread, _endthread; each refusal names the one
+// it stopped at, whether or not others were pointed before it.
+struct ImportRefused {
+  const char* row;
+  int refuseFrom;
+  const char* import;
+};
+
+const ImportRefused importsRefused[] = {
+    {"Sleep_the_first", 1, "Sleep from KERNEL32.dll"},
+    {"_beginthread_after_Sleep", 2, "_beginthread from msvcrt.dll"},
+    {"_endthread_the_last", 3, "_endthread from msvcrt.dll"},
+};
+
+class ImportNotWritable : public testing::TestWithParam<ImportRefused> {};
+
+TEST_P(ImportNotWritable, RefusesTheModuleAndLeavesNothingLoaded) {
+  simhost::reset();
+  // A plug-in that has started pins itself for the life of the process; CTest runs each test alone.
+  if (pluginStillLoaded()) GTEST_SKIP() << "the plug-in was started before, in this process";
+  std::string error;
+  {
+    writableRequests = 0;
+    refuseFrom = GetParam().refuseFrom;
+    refusal = ERROR_ACCESS_DENIED;
+    StandIn refused(simhost::systemCalls().VirtualProtect, refuseToMakeWritable);
+    EXPECT_FALSE(simhost::loadPlugin(simhost::defaultPluginPath(), error));
+  }
+  const std::string lead =
+      std::string("cannot point its import of ") + GetParam().import + " at the host's clock: ";
+  EXPECT_EQ(error.substr(0, lead.size()), lead) << error;
+  // Then the system's words for the refusal, which has words.
+  EXPECT_GT(error.size(), lead.size()) << error;
+  EXPECT_EQ(error.find("Windows error"), std::string::npos) << error;
+  EXPECT_FALSE(pluginStillLoaded()) << "the refused module stays loaded";
+  EXPECT_FALSE(simhost::pluginAttached()) << "the callback its DllMain handed over is kept";
+  loadsAfterwards();
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, ImportNotWritable, testing::ValuesIn(importsRefused),
+                         [](const testing::TestParamInfo<ImportRefused>& info) {
+                           return std::string(info.param.row);
+                         });
+
+// FormatMessageW with no text for an error, as for a code no message table holds.
+DWORD WINAPI noTextForTheError(DWORD, LPCVOID, DWORD, DWORD, LPWSTR, DWORD, va_list*) {
+  SetLastError(ERROR_MR_MID_NOT_FOUND);
+  return 0;
+}
+
+TEST(WindowsLoader, AnErrorTheSystemHasNoWordsForIsSaidByItsNumber) {
+  simhost::reset();
+  StandIn noText(simhost::systemCalls().FormatMessageW, noTextForTheError);
+  std::string error;
+  EXPECT_FALSE(simhost::loadPlugin("no-such-module", error));
+  EXPECT_EQ(error, "Windows error 126");  // ERROR_MOD_NOT_FOUND, from the system's loader
+  writableRequests = 0;
+  refuseFrom = 1;
+  refusal = 0x20001234;  // of the range kept for programs' own codes: no system has words for it
+  {
+    StandIn refused(simhost::systemCalls().VirtualProtect, refuseToMakeWritable);
+    EXPECT_FALSE(simhost::loadPlugin(simhost::defaultPluginPath(), error));
+  }
+  EXPECT_EQ(
+      error,
+      "cannot point its import of Sleep from KERNEL32.dll at the host's clock: Windows error 536875572");
+}
+
+// FormatMessageW's own, counting each buffer it allocates for the host; LocalFree's, counting each
+// that comes back.
+std::vector<HLOCAL> handedOut, givenBack;
+DWORD WINAPI countedMessage(DWORD flags, LPCVOID source, DWORD code, DWORD language, LPWSTR buffer,
+                            DWORD size, va_list* arguments) {
+  const DWORD length = FormatMessageW(flags, source, code, language, buffer, size, arguments);
+  if (length > 0 && (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) != 0)
+    handedOut.push_back(*reinterpret_cast<HLOCAL*>(buffer));
+  return length;
+}
+HLOCAL WINAPI countedFree(HLOCAL memory) {
+  givenBack.push_back(memory);
+  return LocalFree(memory);
+}
+
+TEST(WindowsLoader, GivesBackEveryBufferTheSystemsWordsCameIn) {
+  simhost::reset();
+  const std::string notAModule = simhost::folderOfThisProgram() + "not a module either.sf";
+  {
+    std::ofstream text(notAModule);
+    text << "no module, only text\n";
+  }
+  handedOut.clear();
+  givenBack.clear();
+  {
+    StandIn counted(simhost::systemCalls().FormatMessageW, countedMessage);
+    StandIn freed(simhost::systemCalls().LocalFree, countedFree);
+    std::string error;
+    // Missing, no module, and its imports not writable: each refusal in the system's words.
+    EXPECT_FALSE(simhost::loadPlugin("no-such-module", error));
+    EXPECT_FALSE(simhost::loadPlugin(notAModule, error));
+    writableRequests = 0;
+    refuseFrom = 1;
+    refusal = ERROR_ACCESS_DENIED;
+    StandIn refused(simhost::systemCalls().VirtualProtect, refuseToMakeWritable);
+    EXPECT_FALSE(simhost::loadPlugin(simhost::defaultPluginPath(), error));
+  }
+  DeleteFileW(simhost::utf16(notAModule).c_str());
+  EXPECT_GE(handedOut.size(), 3u) << "a refusal was not said in the system's words";
+  EXPECT_EQ(givenBack, handedOut);
+}
+
+// pthread_create refusing, as a system out of threads does: the host's _beginthread, which the
+// plug-in's import points at, returns -1, and the host waits for no thread.
+int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+TEST(WindowsLoader, APluginWhoseThreadTheHostCannotStartIsNotWaitedFor) {
+  simhost::reset();
+  std::string error;
+  ASSERT_TRUE(simhost::loadPlugin(simhost::defaultPluginPath(), error)) << error;
+  simhost::setGame(9);
+  simhost::setClientInitialized(true);
+  {
+    StandIn refused(simhost::systemCalls().pthread_create, refuseThread);
+    // The start-up, which starts the greeting's thread.
+    endsWithinTenSeconds("the start-up", [] { simhost::runFrames(1); });
+  }
+  EXPECT_FALSE(simhost::eventsOf(simhost::HostEvent::Kind::command).empty()) << "the start-up stopped";
+  endsWithinTenSeconds("advancing the clock", [] { simhost::advanceClock(60000); });
+  EXPECT_TRUE(simhost::eventsOf(simhost::HostEvent::Kind::chat).empty()) << "a greeting from no thread";
+  // Unloading runs out the sleepers and waits for each thread started: none.
+  endsWithinTenSeconds("unloading", [] { simhost::unloadPlugin(); });
   EXPECT_FALSE(simhost::pluginAttached());
 }
 
