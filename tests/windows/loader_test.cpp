@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cwchar>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -215,47 +216,122 @@ TEST(WindowsLoader, TheReasonForAFileThatIsNoModuleDoesNotNameIt) {
 
 // The names Windows keeps for its devices, in any folder: in any letter case, with an extension, a
 // colon, trailing dots or blanks, and in the devices' own folder. The loader would open some of them
-// and call others a missing module; each is refused in the same words, before it.
+// and call others a missing module; each the system takes for a device is refused in the same words,
+// before it. Not every version takes the same names: each row says which systems take it for a
+// device, as they answer GetFullPathNameW.
+enum class TakenForADeviceBy {
+  everyVersion,  // the bare names, and whatever is named in the devices' own folder
+  // Windows 10 and Wine 8, not Windows 11, which takes a name with an extension for a file (the .NET
+  // documentation of Path.GetFullPath, on Windows 11's answers)
+  notWindows11,
+  windows10AndWine8,  // Windows 11's answer untried here
+};
+
 struct Device {
   const char* row;
   std::string path;
+  TakenForADeviceBy takenBy;
 };
 
 const Device reservedDevices[] = {
-    {"CON", "CON"},
-    {"con", "con"},
-    {"PRN", "PRN"},
-    {"AUX", "AUX"},
-    {"NUL", "NUL"},
-    {"COM1", "COM1"},
-    {"COM9", "COM9"},
-    {"LPT1", "LPT1"},
-    {"LPT9", "LPT9"},
-    {"CON_with_an_extension", "CON.txt"},
-    {"nul_with_a_trailing_blank", "nul "},
-    {"NUL_with_trailing_dots", "NUL.."},
-    {"aux_with_a_blank_and_an_extension", "aux .sf"},
-    {"CON_with_a_colon", "CON:"},
-    {"com1_in_a_folder_not_there", "C:\\no-such-folder\\com1.sf"},
-    {"LPT1_beside_the_program", simhost::folderOfThisProgram() + "LPT1"},
-    {"CON_in_the_devices_folder", "\\\\.\\CON"},
-    {"con_in_the_devices_folder_by_slashes", "//./con"},
+    {"CON", "CON", TakenForADeviceBy::everyVersion},
+    {"con", "con", TakenForADeviceBy::everyVersion},
+    {"PRN", "PRN", TakenForADeviceBy::everyVersion},
+    {"AUX", "AUX", TakenForADeviceBy::everyVersion},
+    {"NUL", "NUL", TakenForADeviceBy::everyVersion},
+    {"COM1", "COM1", TakenForADeviceBy::everyVersion},
+    {"COM9", "COM9", TakenForADeviceBy::everyVersion},
+    {"LPT1", "LPT1", TakenForADeviceBy::everyVersion},
+    {"LPT9", "LPT9", TakenForADeviceBy::everyVersion},
+    {"CON_with_an_extension", "CON.txt", TakenForADeviceBy::notWindows11},
+    {"nul_with_a_trailing_blank", "nul ", TakenForADeviceBy::windows10AndWine8},
+    {"NUL_with_trailing_dots", "NUL..", TakenForADeviceBy::windows10AndWine8},
+    {"aux_with_a_blank_and_an_extension", "aux .sf", TakenForADeviceBy::notWindows11},
+    {"CON_with_a_colon", "CON:", TakenForADeviceBy::windows10AndWine8},
+    {"com1_in_a_folder_not_there", "C:\\no-such-folder\\com1.sf", TakenForADeviceBy::windows10AndWine8},
+    {"LPT1_beside_the_program", simhost::folderOfThisProgram() + "LPT1",
+     TakenForADeviceBy::windows10AndWine8},
+    {"CON_in_the_devices_folder", "\\\\.\\CON", TakenForADeviceBy::everyVersion},
+    {"con_in_the_devices_folder_by_slashes", "//./con", TakenForADeviceBy::everyVersion},
 };
 
+std::vector<Device> devicesTakenBy(bool everyVersion) {
+  std::vector<Device> rows;
+  for (const Device& device : reservedDevices)
+    if ((device.takenBy == TakenForADeviceBy::everyVersion) == everyVersion) rows.push_back(device);
+  return rows;
+}
+
+std::string rowName(const testing::TestParamInfo<Device>& info) { return info.param.row; }
+
+const char* const deviceRefusal = "not a regular file (a character device)";
+
+// A device on every version: refused, whatever the system at hand.
 class ReservedDevice : public testing::TestWithParam<Device> {};
 
 TEST_P(ReservedDevice, IsRefusedAsACharacterDevice) {
   simhost::reset();
   std::string error;
   EXPECT_FALSE(simhost::loadPlugin(GetParam().path, error));
-  EXPECT_EQ(error, "not a regular file (a character device)");
+  EXPECT_EQ(error, deviceRefusal);
   EXPECT_FALSE(simhost::pluginAttached());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ReservedDevice, testing::ValuesIn(reservedDevices),
-                         [](const testing::TestParamInfo<Device>& info) {
-                           return std::string(info.param.row);
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, ReservedDevice, testing::ValuesIn(devicesTakenBy(true)), rowName);
+
+// Whether the system at hand takes `path` for a device, asked of it here: a device's full name is in
+// the devices' folder.
+bool systemTakesForADevice(const std::string& path) {
+  wchar_t full[MAX_PATH + 1];
+  const DWORD length = GetFullPathNameW(simhost::utf16(path).c_str(), MAX_PATH + 1, full, nullptr);
+  return length > 4 && length <= MAX_PATH && std::wstring(full, 4) == L"\\\\.\\";
+}
+
+// A device on some versions: refused as one where the system at hand takes it for one, and else left
+// to the system's loader, which finds no module there.
+class DeviceOnSomeSystems : public testing::TestWithParam<Device> {};
+
+TEST_P(DeviceOnSomeSystems, IsRefusedWhereTheSystemTakesItForOne) {
+  simhost::reset();
+  std::string error;
+  EXPECT_FALSE(simhost::loadPlugin(GetParam().path, error));
+  if (systemTakesForADevice(GetParam().path))
+    EXPECT_EQ(error, deviceRefusal);
+  else
+    EXPECT_NE(error, deviceRefusal);
+  EXPECT_FALSE(simhost::pluginAttached());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DeviceOnSomeSystems, testing::ValuesIn(devicesTakenBy(false)), rowName);
+
+// GetFullPathNameW as Windows 11 answers it for CON.txt: a file in the current folder, where Wine 8
+// and Windows 10 answer "\\.\CON". Every other name as the system at hand answers it.
+DWORD WINAPI fullPathAsWindows11(LPCWSTR name, DWORD size, LPWSTR buffer, LPWSTR* file) {
+  if (std::wstring(name) != L"CON.txt") return GetFullPathNameW(name, size, buffer, file);
+  std::wstring full(GetCurrentDirectoryW(0, nullptr), L'\0');
+  full.resize(GetCurrentDirectoryW(DWORD(full.size()), &full[0]));
+  if (full.empty() || full.back() != L'\\') full += L'\\';
+  full += name;
+  if (full.size() >= size) return DWORD(full.size() + 1);  // the room it needs
+  full.copy(buffer, full.size());
+  buffer[full.size()] = L'\0';
+  if (file != nullptr) *file = buffer + full.size() - std::wcslen(name);
+  return DWORD(full.size());
+}
+
+// The loader asks the system which names are devices: given Windows 11's answer, it takes CON.txt for
+// a file, missing here as any other. (Of the names Windows 11 no longer keeps, "aux .sf" is left to
+// the rows above: Wine's CreateFileW itself opens the device for it, whatever GetFullPathNameW says.)
+TEST(WindowsLoader, GivenWindows11sAnswerTakesCONtxtForAFile) {
+  simhost::reset();
+  std::string missing;
+  ASSERT_FALSE(simhost::loadPlugin("no-such-module", missing));
+  StandIn windows11(simhost::systemCalls().GetFullPathNameW, fullPathAsWindows11);
+  std::string error;
+  EXPECT_FALSE(simhost::loadPlugin("CON.txt", error));
+  EXPECT_EQ(error, missing);
+  EXPECT_FALSE(simhost::pluginAttached());
+}
 
 // Names that only look like a device's are files, missing here: the loader says so as of any other.
 TEST(WindowsLoader, NamesNearADevicesAreFilesLikeAnyOther) {
