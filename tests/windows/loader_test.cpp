@@ -221,7 +221,7 @@ TEST(WindowsLoader, TheReasonForAFileThatIsNoModuleDoesNotNameIt) {
 // device, as they answer GetFullPathNameW.
 enum class TakenForADeviceBy {
   everyVersion,  // the bare names, and whatever is named in the devices' own folder
-  // Windows 10 and Wine 8, not Windows 11, which takes a name with an extension for a file (the .NET
+  // Windows 10 and Wine 8, not Windows 11, which takes CON.txt and "aux .sf" for files (the .NET
   // documentation of Path.GetFullPath, on Windows 11's answers)
   notWindows11,
   windows10AndWine8,  // Windows 11's answer untried here
