@@ -13,6 +13,7 @@
 #include "host.h"
 #include "simhost.h"
 #include "simhost_internal.h"
+#include "system_calls.h"
 
 namespace {
 
@@ -67,12 +68,12 @@ extern "C" void* threadStart(void* opaque) {
 // waits for it, and not to a thread that would run a handler meant for the session's.
 int startWithoutSignals(pthread_t& handle, const pthread_attr_t& attributes, SimThread& thread) {
 #if defined(_WIN32)
-  return pthread_create(&handle, &attributes, threadStart, &thread);
+  return simhost::systemCalls().pthread_create(&handle, &attributes, threadStart, &thread);
 #else
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  const int failed = pthread_create(&handle, &attributes, threadStart, &thread);
+  const int failed = simhost::systemCalls().pthread_create(&handle, &attributes, threadStart, &thread);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return failed;
 #endif

@@ -27,6 +27,7 @@ bool aRegularFile(const std::string& path, std::string& error) {
 #include <cstring>
 
 #include "simhost_internal.h"
+#include "system_calls.h"
 #include "system_names.h"
 
 namespace {
@@ -40,13 +41,14 @@ bool sameDllName(const char* a, const char* b) { return _stricmp(a, b) == 0; }
 // calls it the module: the caller names the file itself, as its messages name one.
 std::string systemMessage(DWORD code) {
   wchar_t* text = nullptr;
-  const DWORD length = FormatMessageW(
+  const simhost::SystemCalls& system = simhost::systemCalls();
+  const DWORD length = system.FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
       code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string words;
   if (length > 0) {
     words = simhost::utf8(text, length);
-    LocalFree(text);
+    system.LocalFree(text);
   }
   while (!words.empty() &&
          (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
@@ -127,14 +129,15 @@ bool pointImportAt(HMODULE module, const char* dll, const char* function, const 
         auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
         if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) != 0) continue;
         DWORD access;
-        if (!VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, PAGE_READWRITE,
-                            &access)) {
+        if (!simhost::systemCalls().VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function,
+                                                   PAGE_READWRITE, &access)) {
           error = std::string("cannot point its import of ") + function + " from " + dll +
                   " at the host's clock: " + systemMessage(GetLastError());
           return false;
         }
         addresses->u1.Function = reinterpret_cast<uintptr_t>(replacement);
-        VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, access, &access);
+        simhost::systemCalls().VirtualProtect(&addresses->u1.Function, sizeof addresses->u1.Function, access,
+                                              &access);
         found = true;
       }
     }

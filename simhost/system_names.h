@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "system_calls.h"
+
 namespace simhost {
 
 inline std::wstring utf16(const std::string& text) {
@@ -32,7 +34,7 @@ inline std::string utf8(const std::wstring& text) { return utf8(text.data(), tex
 inline std::wstring fullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFullPathNameW(path.c_str(), DWORD(full.size()), &full[0], nullptr);
+    const DWORD length = systemCalls().GetFullPathNameW(path.c_str(), DWORD(full.size()), &full[0], nullptr);
     if (length == 0) return path;
     const bool fits = length < full.size();
     full.resize(length);  // what it holds, or the room it needs

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "host.h"
 #include "simhost.h"
@@ -12,8 +13,23 @@ namespace {
 
 using simhost::HostEvent;
 
+// Every object the host hands the plug-in is there: the plug-in calls through each at once, and a
+// member function that touches nothing of its object would run even on a null one.
+void everyObjectIsThere(SAMPFUNCS& host, const char* when) {
+  const std::pair<const char*, const void*> objects[] = {
+      {"getSAMP", host.getSAMP()},
+      {"getRakNet", host.getRakNet()},
+      {"getRender", host.getRender()},
+      {"getSAMP()->getChat", host.getSAMP() ? host.getSAMP()->getChat() : nullptr},
+      {"getSAMP()->getDialog", host.getSAMP() ? host.getSAMP()->getDialog() : nullptr},
+      {"getSAMP()->getPlayers", host.getSAMP() ? host.getSAMP()->getPlayers() : nullptr},
+  };
+  for (const auto& [name, object] : objects) EXPECT_NE(object, nullptr) << name << " " << when;
+}
+
 TEST(HostAtLoad, IsTheStateAtStartAndThePluginWaitsForSamp) {
   SAMPFUNCS host;
+  everyObjectIsThere(host, "at start");
   // No game, client not initialised, nobody holds any ID, local ID 0, clock at 0, nothing registered
   // or recorded.
   EXPECT_EQ(GAME, nullptr);
@@ -40,6 +56,7 @@ TEST(HostAtLoad, IsTheStateAtStartAndThePluginWaitsForSamp) {
   simhost::setClientInitialized(true);
   simhost::runFrames(1);
   EXPECT_FALSE(simhost::eventsOf(HostEvent::Kind::command).empty());
+  everyObjectIsThere(host, "once the plug-in has started");
   simhost::unloadPlugin();
 }
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "ends_in_time.h"
 #include "host.h"
+#include "system_call_stand_in.h"
 
 namespace {
 
@@ -212,6 +215,30 @@ TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   simhost::runOutSleepers();
   EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
   EXPECT_EQ(simhost::clockNow(), 5300u);
+}
+
+// The system out of threads, as pthread_create says when it is.
+int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
+
+void __cdecl markRan(void* ran) { *static_cast<bool*>(ran) = true; }
+
+// _beginthread's contract: (uintptr_t)-1 when no thread could be started. The clock then has no
+// thread to wait for: not in its advance, nor in running out the sleepers or the reset.
+TEST_F(HostClock, AThreadTheSystemCannotStartIsNotWaitedFor) {
+  bool ran = false;
+  {
+    StandIn refused(simhost::systemCalls().pthread_create, refuseThread);
+    endsWithinTenSeconds("starting it", [&] { EXPECT_EQ(_beginthread(markRan, 0, &ran), uintptr_t(-1)); });
+  }
+  endsWithinTenSeconds("advancing the clock", [] { simhost::advanceClock(1000); });
+  endsWithinTenSeconds("running out the sleepers", [] { simhost::runOutSleepers(); });
+  endsWithinTenSeconds("the reset", [] { simhost::reset(); });
+  EXPECT_FALSE(ran);
+  // The next thread starts and sleeps as the first would have.
+  const Sleeper next{"next", {100}};
+  start(next);
+  simhost::advanceClock(100);
+  EXPECT_EQ(recorded(), "next@100");
 }
 
 void __cdecl recordSignalMask(void* mask) {
