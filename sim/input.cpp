@@ -25,10 +25,6 @@ std::size_t regularFileSize(std::FILE* file) {
   return std::size_t(std::min<std::uintmax_t>(std::uintmax_t(status.st_size), maxSessionBytes));
 }
 
-// Where a session's bytes come from: the next of them into `piece`, at most `size`. How many; 0 at the
-// end, -1 with errno saying why when they cannot be read.
-using ReadPiece = std::function<std::ptrdiff_t(char* piece, std::size_t size)>;
-
 // A file's pieces as fread fills them: a short one is its end or an error, and the file is not read
 // again, so that at a terminal one Ctrl-D ends the session.
 ReadPiece piecesOf(std::FILE* file) {
@@ -190,8 +186,11 @@ SessionRead readSession(const std::optional<std::string>& path, Session& session
     error = "corvane-sim: cannot open " + name + ": " + std::strerror(errno);
     return SessionRead::notAFile;
   }
+  // The Windows console, opened by its name, is read as standard input is read there.
+  ReadPiece pieces = consoleReaderOf(file);
+  if (!pieces) pieces = piecesOf(file);
   SessionInput input(name);
-  const bool read = readInto(input, piecesOf(file), regularFileSize(file), name, error);
+  const bool read = readInto(input, pieces, regularFileSize(file), name, error);
   std::fclose(file);
   return kept(read, input, session);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace sim {
@@ -41,10 +42,18 @@ std::FILE* openToRead(const std::string& path);
 
 // Reads the next bytes of standard input, at most `size`, as the system hands them over: what a pipe
 // holds, a line as a terminal gives it. How many; 0 at the end of the input, and at every read after
-// it; -1, with errno saying why, when it cannot be read. At the Windows console, which gives Ctrl-Z as
-// the byte it is, the end is Ctrl-Z alone on its line, then Enter; a terminal elsewhere ends the input
-// itself, at Ctrl-D.
+// it; -1, with errno saying why, when it cannot be read. A terminal elsewhere ends the input itself, at
+// Ctrl-D; the Windows console is read in UTF-16, handed on in UTF-8, and ends at Ctrl-Z alone on its
+// line, then Enter.
 std::ptrdiff_t readStandardInput(char* buffer, std::size_t size);
+
+// Reads a source's next bytes into `piece`, as readStandardInput reads standard input.
+using ReadPiece = std::function<std::ptrdiff_t(char* piece, std::size_t size)>;
+// `file`, opened by openToRead, read as readStandardInput reads the console, when it is the Windows
+// console, which a name such as CON or CONIN$ opens: a file's reads would take what is typed there in
+// the console's code page, and not end at Ctrl-Z and Enter. Empty for any other file, and on other
+// systems, where a terminal opened by its name is read as any file and ends its input itself.
+ReadPiece consoleReaderOf(std::FILE* file);
 // The keys that end what is typed at the terminal, as live play's help says them.
 const char* howToEndAtTheTerminal();
 

@@ -55,6 +55,8 @@ std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
   return got;
 }
 
+ReadPiece consoleReaderOf(std::FILE*) { return {}; }
+
 const char* howToEndAtTheTerminal() { return "Ctrl-D ends the session.\n"; }
 
 }  // namespace sim

@@ -1,16 +1,17 @@
 // The session player's platform on Windows (platform.h): the C runtime's streams set to carry bytes as
-// they are, the console set to UTF-8 while the program runs, and names handed to the system in UTF-16.
+// they are, the console shown UTF-8 while the program runs and read in UTF-16 (console_reader_windows.h),
+// and names handed to the system in UTF-16.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <winerror.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <string_view>
+#include <memory>
 
 #include "color.h"
+#include "console_reader_windows.h"
 #include "platform.h"
 #include "system_names.h"
 
@@ -18,17 +19,15 @@ namespace sim {
 
 namespace {
 
-// The console's code pages and its output mode are the console's, not the program's: the shell and
+// The console's code page and its output mode are the console's, not the program's: the shell and
 // every program after this one meet what it leaves. Those it found are given back however it ends.
 // 0: left as found.
-UINT inputCodePageFound = 0;
 UINT outputCodePageFound = 0;
 HANDLE outputConsole = nullptr;  // whose mode was changed, and is given back
 DWORD outputModeFound = 0;
 bool escapeCodesObeyed = false;  // by the console standard output is
 
 void giveBackTheConsole() {
-  if (inputCodePageFound != 0) SetConsoleCP(inputCodePageFound);
   if (outputCodePageFound != 0) SetConsoleOutputCP(outputCodePageFound);
   if (outputConsole != nullptr) SetConsoleMode(outputConsole, outputModeFound);
 }
@@ -40,27 +39,27 @@ BOOL WINAPI giveBackTheConsoleAtTheEnd(DWORD) {
   return FALSE;
 }
 
-// With `input`, what is typed at the console, and with `output`, what is shown there, in UTF-8 while
-// the program runs, and the output's escape codes obeyed; at every exit (main's return, exit()) and
-// when the console ends the program, the code pages and the mode it found are set again.
-void useUtf8AtTheConsole(bool input, bool output) {
-  if (!input && !output) return;
-  if (input) inputCodePageFound = GetConsoleCP();
-  if (output) outputCodePageFound = GetConsoleOutputCP();
+// What is shown at the console in UTF-8 while the program runs, and the output's escape codes obeyed;
+// at every exit (main's return, exit()) and when the console ends the program, the code page and the
+// mode it found are set again. What is typed there is read in UTF-16 (ConsoleReader), which the input's
+// code page has no part in: that is left as it is.
+void useUtf8AtTheConsole() {
+  outputCodePageFound = GetConsoleOutputCP();
   const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode = 0;
-  const bool modeKnown = output && GetConsoleMode(console, &mode);
+  const bool modeKnown = GetConsoleMode(console, &mode);
   // Before anything is changed, so that no end comes between the change and the means to undo it.
   std::atexit(giveBackTheConsole);
   SetConsoleCtrlHandler(giveBackTheConsoleAtTheEnd, TRUE);
-  if (input) SetConsoleCP(CP_UTF8);
-  if (output) SetConsoleOutputCP(CP_UTF8);
+  SetConsoleOutputCP(CP_UTF8);
   if (modeKnown) {
     outputModeFound = mode;
     outputConsole = console;
     escapeCodesObeyed = SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
   }
 }
+
+HANDLE systemHandleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
 }  // namespace
 
@@ -75,9 +74,8 @@ void prepareStandardStreams() {
   // console a byte at a time, too little of a UTF-8 letter for it to show.
   static char errorBuffer[64 << 10];
   std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof errorBuffer);
-  // What is typed at the console comes as UTF-8, as a script's words do, not in the console's code page;
-  // what is shown there, on either stream, goes out in UTF-8.
-  useUtf8AtTheConsole(isTerminal(stdin), isTerminal(stdout) || isTerminal(stderr));
+  // What is shown at the console, on either stream, goes out in UTF-8, as a script's words are.
+  if (isTerminal(stdout) || isTerminal(stderr)) useUtf8AtTheConsole();
 }
 
 void sayOnStandardError(const std::string& message) {
@@ -87,7 +85,7 @@ void sayOnStandardError(const std::string& message) {
 
 bool isTerminal(std::FILE* stream) {
   DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))), &mode) != 0;
+  return GetConsoleMode(systemHandleOf(stream), &mode) != 0;
 }
 
 int terminalTypeColors() {
@@ -113,23 +111,20 @@ bool isFolder(const std::string& path) {
 std::FILE* openToRead(const std::string& path) { return _wfopen(simhost::filePath(path).c_str(), L"rb"); }
 
 std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
-  constexpr std::size_t consoleReadBytes = 4096;  // as the C runtime's own reads of the console
-  static const bool console = isTerminal(stdin);
-  static bool atLineStart = true;  // of what the console has handed over
+  static const bool atTheConsole = isTerminal(stdin);
+  static ConsoleReader console(systemHandleOf(stdin));
+  if (atTheConsole) return console.read(buffer, size);
   static bool ended = false;
   if (ended) return 0;
-  const int got = _read(_fileno(stdin), buffer, unsigned(console ? std::min(size, consoleReadBytes) : size));
+  const int got = _read(_fileno(stdin), buffer, unsigned(size));
   ended = got == 0;
-  if (got <= 0 || !console) return got;
-  // The console hands over a line at a time, with its end. Standard input is read in binary, so Ctrl-Z
-  // is not the C runtime's end of a file but a byte: alone on its line, it is the console's.
-  const std::string_view line(buffer, std::size_t(got));
-  if (atLineStart && (line == "\x1A\r\n" || line == "\x1A\n")) {
-    ended = true;
-    return 0;
-  }
-  atLineStart = line.back() == '\n';
   return got;
+}
+
+ReadPiece consoleReaderOf(std::FILE* file) {
+  if (!isTerminal(file)) return {};
+  const auto console = std::make_shared<ConsoleReader>(systemHandleOf(file));
+  return [console](char* piece, std::size_t size) { return console->read(piece, size); };
 }
 
 const char* howToEndAtTheTerminal() { return "Ctrl-Z and Enter end the session.\n"; }
