@@ -1,6 +1,7 @@
 #include "completion.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "protocol.h"
 #include "session.h"
@@ -17,6 +18,31 @@ bool startsWith(const std::string& word, const std::string& start, bool ignoreCa
     if (ignoreCase ? asciiLower(word[i]) != asciiLower(start[i]) : word[i] != start[i]) return false;
   }
   return true;
+}
+
+// The fixed words that an action's usage, the language's own account of its line, offers as its word
+// `position` (1 the first after the action word): those in lower case, each choice between "|" as in
+// "samp on|off"; a word in capitals stands for a value, as STATE in "game none|STATE".
+std::vector<std::string> fixedWordsAt(const ActionWord& action, std::size_t position) {
+  const std::string_view usage = action.usage;
+  std::size_t at = 0;
+  for (std::size_t word = 0; word < position && at != std::string_view::npos; ++word) {
+    at = usage.find(' ', at);
+    if (at != std::string_view::npos) ++at;
+  }
+  std::vector<std::string> words;
+  if (at == std::string_view::npos) return words;
+  const std::string_view choices = usage.substr(at, usage.find(' ', at) - at);
+  for (std::size_t start = 0; start <= choices.size();) {
+    std::size_t end = choices.find('|', start);
+    if (end == std::string_view::npos) end = choices.size();
+    const std::string_view choice = choices.substr(start, end - start);
+    if (!choice.empty() &&
+        std::all_of(choice.begin(), choice.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      words.emplace_back(choice);
+    start = end + 1;
+  }
+  return words;
 }
 
 }  // namespace
@@ -36,10 +62,25 @@ Completion completeLine(const std::string& beforeCursor) {
     if (startsWith(helpWord, typed, false)) completion.candidates.push_back(helpWord);
     return completion;
   }
-  // The commands are typed as the text of a chat line, which an action takes as the rest of its line.
   const ActionWord* const action =
       findActionWord(std::string_view(beforeCursor).substr(firstWord, at - firstWord));
-  if (action == nullptr || action->takes != Takes::restOfLine) return completion;
+  if (action == nullptr || beforeCursor.find('#') != std::string::npos) return completion;
+  if (action->takes == Takes::words) {
+    // The word being typed is the last, and the words before it say which of the usage's it is.
+    std::size_t position = 0, wordStart = at;
+    while (at < beforeCursor.size()) {
+      while (at < beforeCursor.size() && isBlank(beforeCursor[at])) ++at;
+      wordStart = at;
+      ++position;
+      while (at < beforeCursor.size() && !isBlank(beforeCursor[at])) ++at;
+    }
+    completion.wordStart = wordStart;
+    const std::string typed = beforeCursor.substr(wordStart);
+    for (const std::string& word : fixedWordsAt(*action, position))
+      if (startsWith(word, typed, false)) completion.candidates.push_back(word);
+    return completion;
+  }
+  // The commands are typed as the text of a chat line, which an action takes as the rest of its line.
   while (at < beforeCursor.size() && isBlank(beforeCursor[at])) ++at;
   const std::size_t textStart = at;
   if (textStart < beforeCursor.size() && beforeCursor[textStart] != '/') return completion;

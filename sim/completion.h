@@ -1,5 +1,6 @@
-// What Tab offers in live play: the action words and live play's own for a line's first word, and the
-// player's chat commands after "type /".
+// What Tab offers in live play: the action words and live play's own for a line's first word, the fixed
+// words that an action's usage names after it ("on" and "off" after "samp"), and the player's chat
+// commands after "type /".
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@ struct Completion {
 };
 
 // The completions of the word that ends at the end of `beforeCursor`, the line up to the cursor. No
-// candidate where nothing is completed: inside a typed chat line, or past an action's first word.
+// candidate where nothing is completed: inside a typed chat line or a comment, or where an action
+// takes a value.
 Completion completeLine(const std::string& beforeCursor);
 
 // The longest start that every candidate shares; empty when there are none.

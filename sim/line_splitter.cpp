@@ -17,6 +17,13 @@ std::size_t offsetOf(const char* bytes, std::size_t size, char byte) {
   return found != nullptr ? std::size_t(static_cast<const char*>(found) - bytes) : size;
 }
 
+// UTF-16's byte order mark, as Notepad starts a file saved as "Unicode", little or big endian. Neither
+// byte is ever UTF-8, and the NUL bytes of its text would hide what the file is.
+bool startsUtf16(char first, char second) {
+  const auto a = static_cast<unsigned char>(first), b = static_cast<unsigned char>(second);
+  return (a == 0xFF && b == 0xFE) || (a == 0xFE && b == 0xFF);
+}
+
 std::string lineTooLong(std::size_t lineBytes) {
   return "the line is longer than " + sizeInMessage(lineBytes) + ", the most a line may hold";
 }
@@ -102,6 +109,8 @@ void LineSplitter::takeByte(char byte, bool streamed) {
   }
   if (atMarkPlace(streamed) && markBytes == bytesRead && byte == byteOrderMark[bytesRead]) ++markBytes;
   ++bytesRead;
+  if (atMarkPlace(streamed) && bytesRead == 2 && fault == Fault::none && startsUtf16(current.text[0], byte))
+    noteFault(Fault::utf16);
   if (byte == '\0') noteFault(Fault::nul);
   // A line that its source ended has no line end that a carriage return could be part of.
   if (byte == '\r' && !streamed) noteFault(Fault::carriageReturn);
@@ -169,6 +178,9 @@ void LineSplitter::refuseLine() {
   switch (fault) {
     case Fault::nul:
       message = "the line holds a NUL byte";
+      break;
+    case Fault::utf16:
+      message = "the file is UTF-16; a session is UTF-8";
       break;
     case Fault::carriageReturn:
       message = carriageReturnMessage();

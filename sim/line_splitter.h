@@ -26,16 +26,16 @@ inline constexpr std::string_view standardInputSource = "<stdin>";
 std::string errorInLine(const std::string& sourceName, int line, const std::string& message);
 
 // Who gives the lines, which says what a bad line does to the reading. A line is bad for its first
-// fault: a NUL byte, a carriage return anywhere but just before its line end, or more bytes than its
-// bound.
+// fault: a NUL byte, a carriage return anywhere but just before its line end, more bytes than its
+// bound, or, as the input's first two bytes, UTF-16's byte order mark.
 enum class Reading {
   // A session read whole before it plays: its first bad line ends the reading, at the byte that makes
   // it bad. Only a carriage return in the first line is said at that line's end, or at its bound:
   // whether a line feed ends it tells a stray carriage return from lines that end in one alone.
   script,
-  // Live play fed by a program or a file: a NUL byte or a line past its bound ends the reading at once,
-  // so that endless input stops, and is said over a carriage return before it. A carriage return is
-  // said at its line's end, and reading goes on.
+  // Live play fed by a program or a file: a NUL byte, UTF-16's mark or a line past its bound ends the
+  // reading at once, so that endless input stops, and is said over a carriage return before it. A
+  // carriage return is said at its line's end, and reading goes on.
   program,
   // Live play typed by a person: each bad line is said at its end, the rest of it dropped as it comes,
   // and reading goes on.
@@ -74,7 +74,7 @@ class LineSplitter {
   bool passesBound(std::size_t bytes) const { return bytes > lineBytes; }
 
  private:
-  enum class Fault { none, nul, carriageReturn, pastBound };
+  enum class Fault { none, nul, carriageReturn, pastBound, utf16 };
 
   void startLineIfEnded();
   // Takes bytes up to a line feed, which they do not hold; returns how many, fewer when one is refused.

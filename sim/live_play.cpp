@@ -44,8 +44,14 @@ std::string actionsHelp() {
   return help + line + "\n";
 }
 
-// Whether a line asks for the help: the word alone, blanks and a comment aside, as a script's words are.
-bool asksForHelp(const std::string& line) { return lineWords(line) == std::vector<std::string>{helpWord}; }
+// Whether a line starts with live play's own word, and so asks for the help: the word alone, blanks and a
+// comment aside, as a script's words are, or with words it does not take.
+enum class HelpAsked { no, alone, withWords };
+HelpAsked helpAsked(const std::string& line) {
+  const std::vector<std::string> words = lineWords(line);
+  if (words.empty() || words[0] != helpWord) return HelpAsked::no;
+  return words.size() == 1 ? HelpAsked::alone : HelpAsked::withWords;
+}
 
 // The prompt and the editing go to the terminal, so that standard output sent to a program holds its
 // records alone. No terminal to read from, no prompt: a program is driving.
@@ -122,8 +128,14 @@ LiveEnd playLines(LiveSource& source, Reading reading, const LivePlay& live, con
       continue;
     }
     // Live play's own word, which a script does not know.
-    if (asksForHelp(line.text)) {
+    const HelpAsked asked = helpAsked(line.text);
+    if (asked == HelpAsked::alone) {
       if (!live.note(help)) return LiveEnd::outputFailed;
+    } else if (asked == HelpAsked::withWords) {
+      if (!refused(line.number,
+                   errorInLine(sourceName, line.number, std::string(helpWord) + " takes no words")))
+        return LiveEnd::outputFailed;
+      continue;
     } else if (!reader.readLine(line.text, line.number, action, error)) {
       if (!refused(line.number, error)) return LiveEnd::outputFailed;
       continue;

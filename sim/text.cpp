@@ -301,11 +301,12 @@ bool isAsciiLetterOrDigit(unsigned char c) {
 }
 
 // What a shell takes as it is, past a word's start ('#' starts a comment and '~' a home folder only
-// there), but for ':', which parts a message's name from what follows it.
-bool plainInAName(unsigned char c, bool atStart) {
-  constexpr std::string_view plainPunctuation = "%+,-./@]_{}";
+// there), but for ':', which parts a message's name from what follows it. A brace is a shell's word
+// for a group of commands only alone.
+bool plainInAName(unsigned char c, bool atStart, bool alone) {
+  constexpr std::string_view plainPunctuation = "%+,-./@]_";
   return isAsciiLetterOrDigit(c) || c >= 0x80 || plainPunctuation.find(char(c)) != std::string_view::npos ||
-         (!atStart && (c == '#' || c == '~'));
+         (!atStart && (c == '#' || c == '~')) || (!alone && (c == '{' || c == '}'));
 }
 
 // What double quotes may hold as coreutils writes them: the characters that C's quotes and a shell's
@@ -323,7 +324,7 @@ std::string nameInMessage(const std::string& name) {
   bool bare = !shown.empty(), doubleQuotes = true;
   for (std::size_t at = 0; at < shown.size(); ++at) {
     const auto c = static_cast<unsigned char>(shown[at]);
-    bare = bare && plainInAName(c, at == 0);
+    bare = bare && plainInAName(c, at == 0, shown.size() == 1);
     doubleQuotes = doubleQuotes && plainInDoubleQuotes(c, at == 0);
   }
   if (bare) return shown;

@@ -49,10 +49,10 @@ std::string quotedInMessage(const std::string& word, std::size_t focus = 0);
 
 // A name (a file's, a path's) as a message shows it: shown, never cut, and quoted where a shell would
 // need it, as coreutils' messages quote a name. Bare when it holds only letters, digits, characters
-// past ASCII and punctuation no shell reads (%+,-./@]_{}, and # or ~ past its start); otherwise in
-// single quotes, each single quote in it written '\'', and the empty name is ''. A colon is quoted
-// too: the message parts a name from what follows it by one ("NAME:LINE: ..."). A name with a single
-// quote goes in double quotes instead, as "it's", when all else in it is blanks, colons or that
+// past ASCII and punctuation no shell reads (%+,-./@]_, { or } with more, # or ~ past its start);
+// otherwise in single quotes, each single quote in it written '\'', and the empty name is ''. A colon
+// is quoted too: the message parts a name from what follows it by one ("NAME:LINE: ..."). A name with a
+// single quote goes in double quotes instead, as "it's", when all else in it is blanks, colons or that
 // punctuation but { and }, with # or ~ only at its start. Each escape of the shown name holds a
 // backslash, so a name with a control character or an invisible one is always quoted.
 std::string nameInMessage(const std::string& name);

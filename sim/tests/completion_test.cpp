@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "printable.h"
+#include "session.h"
 
 namespace {
 
@@ -57,6 +59,21 @@ INSTANTIATE_TEST_SUITE_P(LiveCompletion, CompletedLine, testing::Values(
     Case{"command_in_capitals", " type /TOPD", 6, {"/Topdeaths"}},
     Case{"command_in_capitals_with_an_A", "type /CLEA", 5, {"/Clearrr"}},
     Case{"whole_command", "type /Mykills", 5, {"/Mykills"}},
+    // After an action, the fixed words its usage names there: "samp on|off", "game none|STATE".
+    Case{"samp_offers_on_and_off", "samp ", 5, {"on", "off"}},
+    Case{"samp_o_offers_on_and_off", "samp o", 5, {"on", "off"}},
+    Case{"samp_of_offers_off", "samp of", 5, {"off"}},
+    Case{"samp_word_after_blanks", " samp\t on", 7, {"on"}},
+    Case{"game_offers_none", "game ", 5, {"none"}},
+    Case{"game_n_offers_none", "game  n", 6, {"none"}},
+    Case{"fixed_word_in_capitals_offers_nothing", "samp On", 0, {}},
+    Case{"nothing_for_a_game_state", "game 3", 0, {}},
+    Case{"nothing_past_the_fixed_word", "samp on ", 0, {}},
+    Case{"nothing_past_the_game_word", "game none o", 0, {}},
+    Case{"nothing_in_a_comment", "samp # o", 0, {}},
+    Case{"nothing_after_a_word_like_an_action", "sampo o", 0, {}},
+    Case{"nothing_for_a_frame_count", "frame ", 0, {}},
+    Case{"nothing_for_a_player_name", "player 1 ", 0, {}},
     // Nothing past the command, in a chat line, or after any other action.
     Case{"nothing_past_the_command", "type /Mykills ", 0, {}},
     Case{"nothing_in_a_chat_line", "type gg /T", 0, {}},
@@ -66,6 +83,25 @@ INSTANTIATE_TEST_SUITE_P(LiveCompletion, CompletedLine, testing::Values(
     Case{"nothing_for_a_wait", "wait ", 0, {}}),
     caseName);
 // clang-format on
+
+// A fixed word that Tab offers after an action makes a line the script reader takes: the usage it comes
+// from and the reader agree.
+TEST(LiveCompletion, EveryFixedWordOfferedIsReadAsAScriptReads) {
+  std::vector<std::string> lines;
+  for (const sim::ActionWord& action : sim::actionWords) {
+    if (action.takes != sim::Takes::words) continue;
+    const std::string start = std::string(action.word) + " ";
+    for (const std::string& word : sim::completeLine(start).candidates) {
+      sim::ScriptReader reader("s.session");
+      std::optional<sim::Action> read;
+      std::string error;
+      EXPECT_TRUE(reader.readLine(start + word, 1, read, error)) << error;
+      EXPECT_TRUE(read.has_value()) << start + word;
+      lines.push_back(start + word);
+    }
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"game none", "samp on", "samp off"}));
+}
 
 TEST(LiveCompletion, SharedStartIsWhatEveryCandidateBeginsWith) {
   EXPECT_EQ(sim::sharedStart({}), "");

@@ -96,6 +96,9 @@ const std::string carriageReturnsAlone =
     ", and no line feed ends the line: lines end in a line feed, not in a carriage return alone";
 const std::string mark = "\xEF\xBB\xBF";
 const std::string euro = "\xE2\x82\xAC";  // as long as the mark, and no mark
+const std::string utf16 = "s.session:1: the file is UTF-16; a session is UTF-8";
+// UTF-16's marks, little endian and big endian, as Notepad starts a file saved as "Unicode".
+const std::string littleEndian = "\xFF\xFE", bigEndian = "\xFE\xFF";
 
 // A first line that starts with a letter of three bytes, as long as the byte order mark, and holds
 // `bytes` in all.
@@ -133,6 +136,19 @@ std::vector<Case> cases() {
        {"1 " + std::string(bound, 'a')}, notStopped, bound},
       {"mark_four_bytes_past_the_real_bound", R::person, firstLineFromALetter(mark, bound + 4) + "\nstart",
        {longPastBound, "2 start"}, notStopped, bound},
+
+      // UTF-16's mark at the input's start says what the file is, at its second byte, before the NUL
+      // bytes of its text; anywhere else it is two bytes of the line, which the script reader refuses.
+      {"utf16_little_endian_from_a_script", R::script, littleEndian + bytes("s\0t\0a\0r\0t\0\r\0\n\0"), {utf16}, 2},
+      {"utf16_big_endian_from_a_script", R::script, bigEndian + bytes("\0s\0t\0a\0r\0t\0\r\0\n"), {utf16}, 2},
+      {"utf16_little_endian_from_a_program", R::program, littleEndian + bytes("s\0t\0a\0r\0t\0\n\0"), {utf16}, 2},
+      {"utf16_big_endian_mark_alone", R::program, bigEndian, {utf16}, 2},
+      {"utf16_typed_is_said_at_the_line_end", R::person, littleEndian + bytes("s\0\n\0s\0"),
+       {utf16, "s.session:2: the line holds a NUL byte"}},
+      {"utf16_mark_after_the_utf8_mark_is_bytes", R::script, mark + littleEndian + "\nstart", {"1 " + littleEndian, "2 start"}},
+      {"utf16_mark_on_a_later_line_is_bytes", R::script, "start\n" + bigEndian, {"1 start", "2 " + bigEndian}},
+      {"utf16_mark_after_a_byte_is_bytes", R::script, "a" + littleEndian, {"1 a" + littleEndian}},
+      {"half_a_utf16_mark_is_a_byte", R::script, "\xFF\xFF\xFE", {"1 \xFF\xFF\xFE"}},
 
       // A session read whole stops at the byte that makes a line bad, and says the line's first fault.
       {"script_stops_at_a_nul", R::script, bytes("start\nfr\0me\nstart\n"), {"1 start", nulByte}, 9},

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "printable.h"
 #include "utf8.h"
@@ -354,6 +357,80 @@ TEST(NameInAMessage, EveryCharacterAShellReadsIsQuoted) {
     const std::string name = std::string("a") + c + "b";
     EXPECT_EQ(sim::nameInMessage(name), "'" + name + "'") << name;
   }
+}
+
+// Every name of one or two printable ASCII characters against coreutils' cat itself, as it names a file
+// it cannot read: "cat: NAME: No such file or directory", or "Is a directory" for ".", "/" and their
+// kin. Names that a file outside the folder holds, and "-", which cat reads as standard input, are
+// left out: cat would read them and say nothing.
+TEST(NameInAMessage, IsQuotedAsCoreutilsCatQuotesEveryShortName) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "no POSIX shell to run coreutils' cat from; the native build compares with it";
+#else
+  auto run = [](const std::string& command) {
+    std::string output;
+    if (std::FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+      pclose(pipe);
+    }
+    return output;
+  };
+  const std::string version = run("cat --version 2>/dev/null </dev/null");
+  if (version.find("GNU coreutils") == std::string::npos)
+    GTEST_SKIP() << "cat is not coreutils' (cat --version does not say GNU coreutils), and this compares "
+                    "with how coreutils quotes a name";
+
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  fs::path folder;
+  for (int attempt = 0; folder.empty(); ++attempt) {
+    const fs::path candidate = fs::temp_directory_path() / ("corvane-names-" + std::to_string(attempt));
+    if (fs::create_directory(candidate, failed)) folder = candidate;
+    ASSERT_LT(attempt, 1000) << "no empty folder could be made in " << fs::temp_directory_path();
+  }
+
+  // For sh: each word in single quotes, a quote in it closed, escaped and opened again.
+  auto forTheShell = [](const std::string& word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+  };
+  std::vector<std::string> names;
+  std::string command = "cd " + forTheShell(folder.string()) + " && LC_ALL=C.UTF-8 cat --";
+  auto add = [&](const std::string& name) {
+    if (name == "-" || (fs::exists(folder / name, failed) && !fs::is_directory(folder / name, failed)))
+      return;
+    names.push_back(name);
+    command += " " + forTheShell(name);
+  };
+  for (char first = ' '; first <= '~'; ++first) {
+    add(std::string(1, first));
+    for (char second = ' '; second <= '~'; ++second) add(std::string{first, second});
+  }
+  const std::string said = run(command + " 2>&1 >/dev/null </dev/null");
+  fs::remove(folder, failed);
+
+  // Each line is "cat: NAME: reason", in the order of the names; no reason holds ": ".
+  std::vector<std::string> catsNames;
+  for (std::size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = said.substr(at, end - at);
+    const std::size_t reason = line.rfind(": ");
+    ASSERT_TRUE(line.compare(0, 5, "cat: ") == 0 && reason != std::string::npos && reason >= 5) << line;
+    catsNames.push_back(line.substr(5, reason - 5));
+  }
+  ASSERT_EQ(catsNames.size(), names.size()) << "cat said a line for each name it could not read";
+  std::vector<std::string> differing;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string ours = sim::nameInMessage(names[i]);
+    if (ours != catsNames[i])
+      differing.push_back(printableBytes(names[i]) + ": " + ours + ", where cat says " + catsNames[i]);
+  }
+  std::string shown;
+  for (std::size_t i = 0; i < differing.size() && i < 20; ++i) shown += "\n  " + differing[i];
+  EXPECT_TRUE(differing.empty()) << differing.size() << " of " << names.size() << " names differ:" << shown;
+#endif
 }
 
 #if defined(CORVANE_TESTS_WITH_ICU)
