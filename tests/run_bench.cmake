@@ -72,13 +72,7 @@ run_bench("no Windows build"
           "Corvane.sf, the Windows test build: not built; bash scripts/test-windows.sh builds it in build-windows/\n")
 # The first run built the project: its progress is in the log, and on standard error the one line
 # that says so.
-set(log "")
-if(EXISTS ${repo}/build/build.log)
-  file(READ ${repo}/build/build.log log)
-endif()
-if(NOT log MATCHES "Building CXX object" OR NOT log MATCHES "Linking CXX executable")
-  fail("the first build: build/build.log does not hold the build's output:\n${log}")
-endif()
+expect_build_in_log("the first build")
 
 # The Windows tree: its cache, the compiler CMake found for it, the module stripped and as linked.
 set(windows ${repo}/build-windows)

@@ -27,3 +27,15 @@ function(write_stand_in file word)
        "#include <cstdio>\nint main(int argc, char** argv) {\n  std::printf(${word});\n"
        "  for (int i = 1; i < argc; ++i) std::printf(\" %s\", argv[i]);\n  std::printf(\"\\n\");\n}\n")
 endfunction()
+
+# Fails, naming WHAT, unless build/build.log holds a build's output: the quiet build of ./run-demo and
+# ./run-bench keeps it there rather than on standard output.
+function(expect_build_in_log what)
+  set(log "")
+  if(EXISTS ${repo}/build/build.log)
+    file(READ ${repo}/build/build.log log)
+  endif()
+  if(NOT log MATCHES "Building CXX object" OR NOT log MATCHES "Linking CXX executable")
+    fail("${what}: build/build.log does not hold the build's output:\n${log}")
+  endif()
+endfunction()
