@@ -34,7 +34,9 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     el_wset(editor, EL_CLIENTDATA, this);
     el_wset(editor, EL_GETCFN, &LineEditor::readKey);
     el_set(editor, EL_EDITOR, "emacs");
-    // The terminal is given back as it was when a signal ends the program.
+    // libedit puts its signal handlers in place as a line starts and the program's back as it ends;
+    // the key reader puts its own in place of libedit's at the line's first key, before any signal is
+    // let in (TerminalKeys).
     el_set(editor, EL_SIGNAL, 1);
     el_set(editor, EL_PROMPT, &LineEditor::prompt);
     el_wset(editor, EL_HIST, history_w, pastLines);

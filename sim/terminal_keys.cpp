@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 
 #include "utf8.h"
 
@@ -14,7 +15,7 @@ namespace {
 constexpr wchar_t strayByteBase = 0xDC00;
 
 // What the signals that end the wait ask for; a signal handler can only leave word.
-volatile sig_atomic_t stopAsked = 0, continued = 0;
+volatile sig_atomic_t stopAsked = 0, continued = 0, endingSignal = 0;
 
 // The terminal's signals that end the wait for keys, and are held back everywhere else.
 constexpr int terminalSignalNumbers[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -48,15 +49,19 @@ TerminalKeys::TerminalKeys(int input, int terminal, Drawing& drawing)
 }
 
 TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
-  const sigset_t held = terminalSignals();
+  sigset_t held = terminalSignals();
+  for (const int signal : endingSignals) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &before);
+  // The ending signals are let in as the program was started: one a parent left blocked stays so.
   keys.letIn = before;
   for (const int signal : terminalSignalNumbers) sigdelset(&keys.letIn, signal);
-  // Asked before libedit puts its own handler in place, at the line's start.
+  // Asked before libedit puts its own handlers in place, at the line's start.
   struct sigaction stop {};
   keys.stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    sigaction(endingSignals[i], nullptr, &keys.endingBefore[i]);
   keys.signalsTaken = false;
-  stopAsked = continued = 0;
+  stopAsked = continued = endingSignal = 0;
 }
 
 TerminalKeys::LineRead::~LineRead() { sigprocmask(SIG_SETMASK, &before, nullptr); }
@@ -105,6 +110,7 @@ bool TerminalKeys::haveBytes(std::size_t count) {
   while (pending.size() - taken < count) {
     pending.erase(0, taken);
     taken = 0;
+    if (endingSignal != 0) end();
     if (stopAsked != 0) stop();
     const bool wider = resized();
     if (continued != 0) {
@@ -113,7 +119,7 @@ bool TerminalKeys::haveBytes(std::size_t count) {
     } else if (wider) {
       drawing.resized();
     }
-    // A signal held since the word and the width were looked at ends the wait at once, so none is
+    // A signal held since the words and the width were looked at ends the wait at once, so none is
     // missed.
     pollfd keys{input, POLLIN, 0};
     if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
@@ -148,6 +154,11 @@ void TerminalKeys::takeSignals() {
   sigaction(SIGTSTP, &taken, nullptr);
   taken.sa_handler = [](int) { continued = 1; };
   sigaction(SIGCONT, &taken, nullptr);
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+    const bool ignored = endingBefore[i].sa_handler == SIG_IGN;
+    taken.sa_handler = ignored ? SIG_IGN : [](int signal) { endingSignal = signal; };
+    sigaction(endingSignals[i], &taken, nullptr);
+  }
   signalsTaken = true;
 }
 
@@ -168,6 +179,28 @@ void TerminalKeys::stop() {
   sigprocmask(SIG_BLOCK, &held, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (continued == 0) drawing.takeTerminalBack(false);
+}
+
+// Ends the program by the signal that asks it, as the signal would have without the editor: the
+// terminal given back first, then the handler from before the line put back and the signal raised
+// again, to this process alone (git's sigchain). That handler is the default, which ends the program:
+// one that was ignored is never taken, and a program starts with no handler of its own.
+void TerminalKeys::end() {
+  const int signal = endingSignal;
+  endingSignal = 0;
+  drawing.giveTerminalBack();
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    if (endingSignals[i] == signal) sigaction(signal, &endingBefore[i], nullptr);
+  sigset_t raised;
+  sigemptyset(&raised);
+  sigaddset(&raised, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+  // Still here only were the handler before one of a program's own, which returned: the line goes on.
+  sigprocmask(SIG_BLOCK, &raised, nullptr);
+  signalsTaken = false;
+  takeSignals();
+  drawing.takeTerminalBack(false);
 }
 
 // Whether the terminal's width has changed since this was last asked.

@@ -1,7 +1,7 @@
 // The keys typed at a terminal, for the line editor: each a letter of UTF-8, or a byte that is none,
 // read from the terminal's bytes as they come, and the wait for them, which a resize of the terminal
-// ends too, as do a stop (Ctrl-Z) and a continue. Only the build that has libedit
-// (CORVANE_LINE_EDITOR) compiles it.
+// ends too, as do a stop (Ctrl-Z), a continue and the signals that end the program. Only the build
+// that has libedit (CORVANE_LINE_EDITOR) compiles it.
 #pragma once
 
 #include <signal.h>
@@ -36,11 +36,13 @@ class TerminalKeys {
   // Keys from `input`, the width of `terminal`.
   TerminalKeys(int input, int terminal, Drawing& drawing);
 
-  // For the time a line is read: a resize, a stop and a continue are held back except in the wait for
-  // keys, which they end. Let in anywhere else they would come between looking for them and waiting,
-  // and be missed until the next key; and before the first key they would find libedit's own
-  // handlers, which resize the editor inside the signal, where freeing and allocating memory is
-  // unsafe, and after a continue do not draw the line again.
+  // For the time a line is read: a resize, a stop, a continue and the signals that end the program
+  // are held back except in the wait for keys, which they end. Let in anywhere else they would come
+  // between looking for them and waiting, and be missed until the next key; and before the first key
+  // they would find libedit's own handlers, which resize the editor inside the signal, where freeing
+  // and allocating memory is unsafe, after a continue do not draw the line again, and pass an ending
+  // signal on to the whole process group (kill(0, ...)): the shell script or the pipeline that
+  // started the program too.
   class LineRead {
    public:
     explicit LineRead(TerminalKeys& keys);
@@ -60,9 +62,13 @@ class TerminalKeys {
  private:
   static constexpr std::size_t readPiece = 4096;
 
+  // The signals that end the program, which a person or a program sends; libedit would take them.
+  static constexpr int endingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
   bool haveBytes(std::size_t count);
   void takeSignals();
   void stop();
+  void end();
   bool resized();
   int endOfKeys() const;
 
@@ -74,7 +80,9 @@ class TerminalKeys {
   unsigned short columns = 0;  // the terminal's width, as last seen
   bool signalsTaken = false;   // from libedit, for the line being read
   bool stopIgnored = false;    // as the program was started: then Ctrl-Z stops nothing
-  sigset_t letIn{};            // the signal mask of the wait for keys, while a line is read
+  // Their handlers from before the line, as the program was started: the default, or ignored.
+  struct sigaction endingBefore[sizeof endingSignals / sizeof *endingSignals]{};
+  sigset_t letIn{};  // the signal mask of the wait for keys, while a line is read
 };
 
 }  // namespace sim
