@@ -113,15 +113,19 @@ bool TerminalKeys::haveBytes(std::size_t count) {
     if (endingSignal != 0) end();
     if (stopAsked != 0) stop();
     const bool wider = resized();
-    if (continued != 0) {
+    // Continued in the background (by bg, or kill -CONT), the program leaves the terminal to the
+    // shell: it waits for the continue that comes with the terminal (fg), and draws again once then,
+    // however many continues came.
+    const bool behind = continued != 0 && !inTheForeground();
+    if (continued != 0 && !behind) {
       continued = 0;
       drawing.takeTerminalBack(true);
-    } else if (wider) {
+    } else if (wider && !behind) {
       drawing.resized();
     }
     // A signal held since the words and the width were looked at ends the wait at once, so none is
-    // missed.
-    pollfd keys{input, POLLIN, 0};
+    // missed. Behind, the wait is for a signal alone.
+    pollfd keys{behind ? -1 : input, POLLIN, 0};
     if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
       if (errno == EINTR) continue;
       endError = errno;
@@ -167,7 +171,7 @@ void TerminalKeys::takeSignals() {
 // no shell controls (an orphaned one) the system refuses the stop, and nothing is drawn again.
 void TerminalKeys::stop() {
   stopAsked = 0;
-  drawing.giveTerminalBack();
+  if (inTheForeground()) drawing.giveTerminalBack();  // behind, it is the shell's already
   struct sigaction stopping {};
   struct sigaction ours {};
   sigemptyset(&stopping.sa_mask);
@@ -188,7 +192,7 @@ void TerminalKeys::stop() {
 void TerminalKeys::end() {
   const int signal = endingSignal;
   endingSignal = 0;
-  drawing.giveTerminalBack();
+  if (inTheForeground()) drawing.giveTerminalBack();
   for (std::size_t i = 0; i < std::size(endingSignals); ++i)
     if (endingSignals[i] == signal) sigaction(signal, &endingBefore[i], nullptr);
   sigset_t raised;
@@ -202,6 +206,8 @@ void TerminalKeys::end() {
   takeSignals();
   drawing.takeTerminalBack(false);
 }
+
+bool TerminalKeys::inTheForeground() const { return tcgetpgrp(input) == getpgrp(); }
 
 // Whether the terminal's width has changed since this was last asked.
 bool TerminalKeys::resized() {

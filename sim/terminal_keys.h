@@ -70,6 +70,7 @@ class TerminalKeys {
   void stop();
   void end();
   bool resized();
+  bool inTheForeground() const;
   int endOfKeys() const;
 
   const int input, terminal;
