@@ -38,6 +38,9 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     // the key reader puts its own in place of libedit's at the line's first key, before any signal is
     // let in (TerminalKeys).
     el_set(editor, EL_SIGNAL, 1);
+    // Before the user's settings, which bind over these.
+    for (const auto& [sequence, function] : sequenceKeys())
+      el_set(editor, EL_BIND, asBound(sequence).c_str(), function, static_cast<const char*>(nullptr));
     el_set(editor, EL_PROMPT, &LineEditor::prompt);
     el_wset(editor, EL_HIST, history_w, pastLines);
     // The wide form keeps these strings as they are: the narrow one copies them and never frees the copies.
@@ -94,6 +97,17 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
 
+  // A key's sequence as libedit's bind reads it, where "^" starts a control character and "\\" an
+  // escape.
+  static std::string asBound(const std::string& sequence) {
+    std::string bound;
+    for (const char c : sequence) {
+      if (c == '^' || c == '\\') bound += '\\';
+      bound += c;
+    }
+    return bound;
+  }
+
   static char* prompt(EditLine*) {
     static char text[32];
     std::snprintf(text, sizeof text, "%s", livePrompt().c_str());
@@ -110,7 +124,7 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
   int nextKey(wchar_t& key) {
     const int got = keys.next(key);
     if (got != 1) return got;
-    if (key < 0x20 || key == 0x7F) {
+    if (key < 0x20 || key == 0x7F || keys.inSequence()) {
       typed = {};
     } else if (wouldPassBound(key)) {
       keyPastBound = key;
@@ -147,6 +161,11 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     std::size_t bytes = 0;
     for (const wchar_t* letter = line.buffer; letter < line.lastchar; ++letter) bytes += bytesOf(*letter);
     return bytes;
+  }
+
+  void ringBell() override {
+    std::fputs("\a", terminal);
+    std::fflush(terminal);
   }
 
   // After a resize, while the editor drew or waited or between lines, the terminal may have rewrapped

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <utility>
 
 #include "utf8.h"
 
@@ -13,6 +14,7 @@ namespace sim {
 
 namespace {
 constexpr wchar_t strayByteBase = 0xDC00;
+constexpr char escape = '\x1B';
 
 // What the signals that end the wait ask for; a signal handler can only leave word.
 volatile sig_atomic_t stopAsked = 0, continued = 0, endingSignal = 0;
@@ -26,7 +28,63 @@ sigset_t terminalSignals() {
   for (const int signal : terminalSignalNumbers) sigaddset(&signals, signal);
   return signals;
 }
+
+// The editor's functions for the keys that readline (8.1 on) and Debian's /etc/inputrc bind: the
+// arrows, Home, End and Delete as libedit binds them by the terminal type, here whatever it is; Ctrl
+// and Alt with Left and Right a word back and forward, and Ctrl-Delete the next word, in the forms
+// of xterm, an older xterm, rxvt, and Alt as an Esc before the key.
+constexpr std::pair<const char*, const char*> boundKeys[] = {
+    {"\x1B[A", "ed-prev-history"},      {"\x1BOA", "ed-prev-history"},
+    {"\x1B[B", "ed-next-history"},      {"\x1BOB", "ed-next-history"},
+    {"\x1B[C", "ed-next-char"},         {"\x1BOC", "ed-next-char"},
+    {"\x1B[D", "ed-prev-char"},         {"\x1BOD", "ed-prev-char"},
+    {"\x1B[H", "ed-move-to-beg"},       {"\x1BOH", "ed-move-to-beg"},
+    {"\x1B[1~", "ed-move-to-beg"},      {"\x1B[7~", "ed-move-to-beg"},
+    {"\x1B[F", "ed-move-to-end"},       {"\x1BOF", "ed-move-to-end"},
+    {"\x1B[4~", "ed-move-to-end"},      {"\x1B[8~", "ed-move-to-end"},
+    {"\x1B[3~", "ed-delete-next-char"}, {"\x1B[3;5~", "em-delete-next-word"},
+    {"\x1B[3^", "em-delete-next-word"}, {"\x1B[1;5D", "ed-prev-word"},
+    {"\x1B[1;5C", "em-next-word"},      {"\x1B[1;3D", "ed-prev-word"},
+    {"\x1B[1;3C", "em-next-word"},      {"\x1B[5D", "ed-prev-word"},
+    {"\x1B[5C", "em-next-word"},        {"\x1BOd", "ed-prev-word"},
+    {"\x1BOc", "em-next-word"},         {"\x1B\x1B[D", "ed-prev-word"},
+    {"\x1B\x1B[C", "em-next-word"},
+};
 }  // namespace
+
+const std::map<std::string, const char*>& sequenceKeys() {
+  static const std::map<std::string, const char*> keys = [] {
+    std::map<std::string, const char*> all(std::begin(boundKeys), std::end(boundKeys));
+    const auto unbound = [&all](const std::string& sequence) { all.emplace(sequence, "ed-unassigned"); };
+    const std::string csi = "\x1B[", ss3 = "\x1BO";
+    // The keys of a letter (the arrows, End, Home, F1 to F4), bare and with Shift, Alt and Ctrl as
+    // xterm's parameter 2 to 8 says them, or an older xterm's lone one.
+    for (const char letter : std::string("ABCDFHPQRS")) {
+      unbound(csi + letter);
+      unbound(ss3 + letter);
+      for (char modifiers = '2'; modifiers <= '8'; ++modifiers) {
+        unbound(csi + "1;" + modifiers + letter);
+        unbound(csi + modifiers + letter);
+      }
+    }
+    // The keys of a number: Home, Insert, Delete, End, PageUp, PageDown and F1 to F20, bare, with
+    // xterm's modifiers, and with rxvt's Shift, Ctrl and both.
+    for (const int key : {1,  2,  3,  4,  5,  6,  7,  8,  11, 12, 13, 14, 15, 17,
+                          18, 19, 20, 21, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34}) {
+      const std::string number = csi + std::to_string(key);
+      for (const char final : std::string("~$^@")) unbound(number + final);
+      for (char modifiers = '2'; modifiers <= '8'; ++modifiers) unbound(number + ";" + modifiers + "~");
+    }
+    for (const char letter : std::string("abcd")) {  // rxvt's arrows with Shift, and with Ctrl
+      unbound(csi + letter);
+      unbound(ss3 + letter);
+    }
+    for (const char letter : std::string("ABCDE"))
+      unbound(csi + "[" + letter);  // the Linux console's F1 to F5
+    return all;
+  }();
+  return keys;
+}
 
 bool isStrayByte(wchar_t key) { return key >= strayByteBase + 0x80 && key <= strayByteBase + 0xFF; }
 
@@ -68,7 +126,28 @@ TerminalKeys::LineRead::~LineRead() { sigprocmask(SIG_SETMASK, &before, nullptr)
 
 int TerminalKeys::next(wchar_t& key) {
   takeSignals();
-  if (!haveBytes(1)) return endOfKeys();
+  tailOfSequence = sequenceLeft == 1;
+  if (sequenceLeft > 0) {  // all of it has come, and it is ASCII
+    --sequenceLeft;
+    key = wchar_t(pending[taken++]);
+    return 1;
+  }
+  for (;;) {
+    if (!haveBytes(1)) return endOfKeys();
+    if (pending[taken] != escape) break;
+    // Given to the editor whole or not at all: it would put in the line what follows the first byte
+    // of a sequence it does not bind.
+    const std::size_t length = sequenceLength();
+    if (length == 0 && pending[taken] == escape) break;  // an Esc of its own, as before a letter for Meta
+    if (length > 0 && sequenceKeys().count(pending.substr(taken, length)) != 0) {
+      sequenceLeft = length - 1;
+      key = wchar_t(escape);
+      ++taken;
+      return 1;
+    }
+    taken += length;
+    drawing.ringBell();
+  }
   const unsigned char lead = static_cast<unsigned char>(pending[taken]);
   std::size_t length = 1;
   key = wchar_t(lead);
@@ -93,6 +172,7 @@ int TerminalKeys::next(wchar_t& key) {
 }
 
 int TerminalKeys::skipRestOfLine() {
+  sequenceLeft = 0;
   for (;;) {
     const std::size_t end = pending.find_first_of("\r\n", taken);
     if (end != std::string::npos) {
@@ -101,6 +181,36 @@ int TerminalKeys::skipRestOfLine() {
     }
     taken = pending.size();
     if (!haveBytes(1)) return endOfKeys();
+  }
+}
+
+// The length of the escape sequence at `taken`, an Esc, once all of it has come: CSI or SS3 ("[" or
+// "O"), its parameter and intermediate bytes and its final byte, or "[[" and a letter (the Linux
+// console's function keys), with Alt as one more Esc before it. 0 when no sequence starts there. A
+// byte that cannot go on a sequence ends it before that byte, which is a key of its own; one longer
+// than any key is dropped as it comes, up to its end, so that it costs no memory: the length is then
+// that of what is left of it, from `taken` on.
+std::size_t TerminalKeys::sequenceLength() {
+  std::size_t at = 1;
+  if (!haveBytes(at + 1)) return 0;
+  if (pending[taken + at] == escape && (++at, !haveBytes(at + 1))) return 0;
+  const char introducer = pending[taken + at];
+  if (introducer != '[' && introducer != 'O') return 0;
+  const std::size_t parameters = ++at;
+  for (;;) {
+    if (!haveBytes(at + 1)) return 0;
+    const unsigned char byte = static_cast<unsigned char>(pending[taken + at]);
+    if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+      ++at;
+      const bool consoleKey = introducer == '[' && byte == '[' && at == parameters + 1;
+      if (consoleKey && !haveBytes(at + 1)) return 0;
+      return consoleKey ? at + 1 : at;
+    }
+    if (byte < 0x20 || byte > 0x3F) return at;
+    if (++at > longestSequence) {
+      taken += at;  // what is left is no key either
+      at = 0;
+    }
   }
 }
 
