@@ -61,11 +61,8 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     keyPastBound = 0;
     typed = {};
     int length = 0;
-    const wchar_t* got = nullptr;
-    do {
-      errno = 0;
-      got = el_wgets(editor, &length);
-    } while (got == nullptr && length < 0 && errno == EINTR);
+    errno = 0;
+    const wchar_t* got = el_wgets(editor, &length);
     if (got == nullptr || length <= 0) {
       if (length < 0) {
         readError = errno != 0 ? errno : EIO;
