@@ -34,8 +34,13 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     el_wset(editor, EL_CLIENTDATA, this);
     el_wset(editor, EL_GETCFN, &LineEditor::readKey);
     el_set(editor, EL_EDITOR, "emacs");
-    // The terminal is given back as it was when a signal ends the program.
+    // libedit puts its signal handlers in place as a line starts and the program's back as it ends;
+    // the key reader puts its own in place of libedit's at the line's first key, before any signal is
+    // let in (TerminalKeys).
     el_set(editor, EL_SIGNAL, 1);
+    // Before the user's settings, which bind over these.
+    for (const auto& [sequence, function] : sequenceKeys())
+      el_set(editor, EL_BIND, asBound(sequence).c_str(), function, static_cast<const char*>(nullptr));
     el_set(editor, EL_PROMPT, &LineEditor::prompt);
     el_wset(editor, EL_HIST, history_w, pastLines);
     // The wide form keeps these strings as they are: the narrow one copies them and never frees the copies.
@@ -56,11 +61,8 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     keyPastBound = 0;
     typed = {};
     int length = 0;
-    const wchar_t* got = nullptr;
-    do {
-      errno = 0;
-      got = el_wgets(editor, &length);
-    } while (got == nullptr && length < 0 && errno == EINTR);
+    errno = 0;
+    const wchar_t* got = el_wgets(editor, &length);
     if (got == nullptr || length <= 0) {
       if (length < 0) {
         readError = errno != 0 ? errno : EIO;
@@ -92,6 +94,17 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     std::setlocale(LC_CTYPE, "C.UTF-8");
   }
 
+  // A key's sequence as libedit's bind reads it, where "^" starts a control character and "\\" an
+  // escape.
+  static std::string asBound(const std::string& sequence) {
+    std::string bound;
+    for (const char c : sequence) {
+      if (c == '^' || c == '\\') bound += '\\';
+      bound += c;
+    }
+    return bound;
+  }
+
   static char* prompt(EditLine*) {
     static char text[32];
     std::snprintf(text, sizeof text, "%s", livePrompt().c_str());
@@ -108,7 +121,7 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
   int nextKey(wchar_t& key) {
     const int got = keys.next(key);
     if (got != 1) return got;
-    if (key < 0x20 || key == 0x7F) {
+    if (key < 0x20 || key == 0x7F || keys.inSequence()) {
       typed = {};
     } else if (wouldPassBound(key)) {
       keyPastBound = key;
@@ -145,6 +158,11 @@ class LineEditor : public LiveSource, TerminalKeys::Drawing {
     std::size_t bytes = 0;
     for (const wchar_t* letter = line.buffer; letter < line.lastchar; ++letter) bytes += bytesOf(*letter);
     return bytes;
+  }
+
+  void ringBell() override {
+    std::fputs("\a", terminal);
+    std::fflush(terminal);
   }
 
   // After a resize, while the editor drew or waited or between lines, the terminal may have rewrapped

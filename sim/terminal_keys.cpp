@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
+#include <utility>
 
 #include "utf8.h"
 
@@ -12,9 +14,10 @@ namespace sim {
 
 namespace {
 constexpr wchar_t strayByteBase = 0xDC00;
+constexpr char escape = '\x1B';
 
 // What the signals that end the wait ask for; a signal handler can only leave word.
-volatile sig_atomic_t stopAsked = 0, continued = 0;
+volatile sig_atomic_t stopAsked = 0, continued = 0, endingSignal = 0;
 
 // The terminal's signals that end the wait for keys, and are held back everywhere else.
 constexpr int terminalSignalNumbers[] = {SIGWINCH, SIGTSTP, SIGCONT};
@@ -25,7 +28,63 @@ sigset_t terminalSignals() {
   for (const int signal : terminalSignalNumbers) sigaddset(&signals, signal);
   return signals;
 }
+
+// The editor's functions for the keys that readline (8.1 on) and Debian's /etc/inputrc bind: the
+// arrows, Home, End and Delete as libedit binds them by the terminal type, here whatever it is; Ctrl
+// and Alt with Left and Right a word back and forward, and Ctrl-Delete the next word, in the forms
+// of xterm, an older xterm, rxvt, and Alt as an Esc before the key.
+constexpr std::pair<const char*, const char*> boundKeys[] = {
+    {"\x1B[A", "ed-prev-history"},      {"\x1BOA", "ed-prev-history"},
+    {"\x1B[B", "ed-next-history"},      {"\x1BOB", "ed-next-history"},
+    {"\x1B[C", "ed-next-char"},         {"\x1BOC", "ed-next-char"},
+    {"\x1B[D", "ed-prev-char"},         {"\x1BOD", "ed-prev-char"},
+    {"\x1B[H", "ed-move-to-beg"},       {"\x1BOH", "ed-move-to-beg"},
+    {"\x1B[1~", "ed-move-to-beg"},      {"\x1B[7~", "ed-move-to-beg"},
+    {"\x1B[F", "ed-move-to-end"},       {"\x1BOF", "ed-move-to-end"},
+    {"\x1B[4~", "ed-move-to-end"},      {"\x1B[8~", "ed-move-to-end"},
+    {"\x1B[3~", "ed-delete-next-char"}, {"\x1B[3;5~", "em-delete-next-word"},
+    {"\x1B[3^", "em-delete-next-word"}, {"\x1B[1;5D", "ed-prev-word"},
+    {"\x1B[1;5C", "em-next-word"},      {"\x1B[1;3D", "ed-prev-word"},
+    {"\x1B[1;3C", "em-next-word"},      {"\x1B[5D", "ed-prev-word"},
+    {"\x1B[5C", "em-next-word"},        {"\x1BOd", "ed-prev-word"},
+    {"\x1BOc", "em-next-word"},         {"\x1B\x1B[D", "ed-prev-word"},
+    {"\x1B\x1B[C", "em-next-word"},
+};
 }  // namespace
+
+const std::map<std::string, const char*>& sequenceKeys() {
+  static const std::map<std::string, const char*> keys = [] {
+    std::map<std::string, const char*> all(std::begin(boundKeys), std::end(boundKeys));
+    const auto unbound = [&all](const std::string& sequence) { all.emplace(sequence, "ed-unassigned"); };
+    const std::string csi = "\x1B[", ss3 = "\x1BO";
+    // The keys of a letter (the arrows, End, Home, F1 to F4), bare and with Shift, Alt and Ctrl as
+    // xterm's parameter 2 to 8 says them, or an older xterm's lone one.
+    for (const char letter : std::string("ABCDFHPQRS")) {
+      unbound(csi + letter);
+      unbound(ss3 + letter);
+      for (char modifiers = '2'; modifiers <= '8'; ++modifiers) {
+        unbound(csi + "1;" + modifiers + letter);
+        unbound(csi + modifiers + letter);
+      }
+    }
+    // The keys of a number: Home, Insert, Delete, End, PageUp, PageDown and F1 to F20, bare, with
+    // xterm's modifiers, and with rxvt's Shift, Ctrl and both.
+    for (const int key : {1,  2,  3,  4,  5,  6,  7,  8,  11, 12, 13, 14, 15, 17,
+                          18, 19, 20, 21, 23, 24, 25, 26, 28, 29, 31, 32, 33, 34}) {
+      const std::string number = csi + std::to_string(key);
+      for (const char final : std::string("~$^@")) unbound(number + final);
+      for (char modifiers = '2'; modifiers <= '8'; ++modifiers) unbound(number + ";" + modifiers + "~");
+    }
+    for (const char letter : std::string("abcd")) {  // rxvt's arrows with Shift, and with Ctrl
+      unbound(csi + letter);
+      unbound(ss3 + letter);
+    }
+    for (const char letter : std::string("ABCDE"))
+      unbound(csi + "[" + letter);  // the Linux console's F1 to F5
+    return all;
+  }();
+  return keys;
+}
 
 bool isStrayByte(wchar_t key) { return key >= strayByteBase + 0x80 && key <= strayByteBase + 0xFF; }
 
@@ -48,22 +107,47 @@ TerminalKeys::TerminalKeys(int input, int terminal, Drawing& drawing)
 }
 
 TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
-  const sigset_t held = terminalSignals();
+  sigset_t held = terminalSignals();
+  for (const int signal : endingSignals) sigaddset(&held, signal);
   sigprocmask(SIG_BLOCK, &held, &before);
+  // The ending signals are let in as the program was started: one a parent left blocked stays so.
   keys.letIn = before;
   for (const int signal : terminalSignalNumbers) sigdelset(&keys.letIn, signal);
-  // Asked before libedit puts its own handler in place, at the line's start.
+  // Asked before libedit puts its own handlers in place, at the line's start.
   struct sigaction stop {};
   keys.stopIgnored = sigaction(SIGTSTP, nullptr, &stop) == 0 && stop.sa_handler == SIG_IGN;
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    sigaction(endingSignals[i], nullptr, &keys.endingBefore[i]);
   keys.signalsTaken = false;
-  stopAsked = continued = 0;
+  stopAsked = continued = endingSignal = 0;
 }
 
 TerminalKeys::LineRead::~LineRead() { sigprocmask(SIG_SETMASK, &before, nullptr); }
 
 int TerminalKeys::next(wchar_t& key) {
   takeSignals();
-  if (!haveBytes(1)) return endOfKeys();
+  tailOfSequence = sequenceLeft == 1;
+  if (sequenceLeft > 0) {  // all of it has come, and it is ASCII
+    --sequenceLeft;
+    key = wchar_t(pending[taken++]);
+    return 1;
+  }
+  for (;;) {
+    if (!haveBytes(1)) return endOfKeys();
+    if (pending[taken] != escape) break;
+    // Given to the editor whole or not at all: it would put in the line what follows the first byte
+    // of a sequence it does not bind.
+    const std::size_t length = sequenceLength();
+    if (length == 0 && pending[taken] == escape) break;  // an Esc of its own, as before a letter for Meta
+    if (length > 0 && sequenceKeys().count(pending.substr(taken, length)) != 0) {
+      sequenceLeft = length - 1;
+      key = wchar_t(escape);
+      ++taken;
+      return 1;
+    }
+    taken += length;
+    drawing.ringBell();
+  }
   const unsigned char lead = static_cast<unsigned char>(pending[taken]);
   std::size_t length = 1;
   key = wchar_t(lead);
@@ -88,6 +172,7 @@ int TerminalKeys::next(wchar_t& key) {
 }
 
 int TerminalKeys::skipRestOfLine() {
+  sequenceLeft = 0;
   for (;;) {
     const std::size_t end = pending.find_first_of("\r\n", taken);
     if (end != std::string::npos) {
@@ -99,23 +184,58 @@ int TerminalKeys::skipRestOfLine() {
   }
 }
 
+// The length of the escape sequence at `taken`, an Esc, once all of it has come: CSI or SS3 ("[" or
+// "O"), its parameter and intermediate bytes and its final byte, or "[[" and a letter (the Linux
+// console's function keys), with Alt as one more Esc before it. 0 when no sequence starts there. A
+// byte that cannot go on a sequence ends it before that byte, which is a key of its own; one longer
+// than any key is dropped as it comes, up to its end, so that it costs no memory: the length is then
+// that of what is left of it, from `taken` on.
+std::size_t TerminalKeys::sequenceLength() {
+  std::size_t at = 1;
+  if (!haveBytes(at + 1)) return 0;
+  if (pending[taken + at] == escape && (++at, !haveBytes(at + 1))) return 0;
+  const char introducer = pending[taken + at];
+  if (introducer != '[' && introducer != 'O') return 0;
+  const std::size_t parameters = ++at;
+  for (;;) {
+    if (!haveBytes(at + 1)) return 0;
+    const unsigned char byte = static_cast<unsigned char>(pending[taken + at]);
+    if (byte >= 0x40 && byte <= 0x7E) {  // the final byte
+      ++at;
+      const bool consoleKey = introducer == '[' && byte == '[' && at == parameters + 1;
+      if (consoleKey && !haveBytes(at + 1)) return 0;
+      return consoleKey ? at + 1 : at;
+    }
+    if (byte < 0x20 || byte > 0x3F) return at;
+    if (++at > longestSequence) {
+      taken += at;  // what is left is no key either
+      at = 0;
+    }
+  }
+}
+
 // At least `count` bytes not yet taken, read from the terminal as they come; false at the end of the
 // input or when it cannot be read.
 bool TerminalKeys::haveBytes(std::size_t count) {
   while (pending.size() - taken < count) {
     pending.erase(0, taken);
     taken = 0;
+    if (endingSignal != 0) end();
     if (stopAsked != 0) stop();
     const bool wider = resized();
-    if (continued != 0) {
+    // Continued in the background (by bg, or kill -CONT), the program leaves the terminal to the
+    // shell: it waits for the continue that comes with the terminal (fg), and draws again once then,
+    // however many continues came.
+    const bool behind = continued != 0 && !inTheForeground();
+    if (continued != 0 && !behind) {
       continued = 0;
       drawing.takeTerminalBack(true);
-    } else if (wider) {
+    } else if (wider && !behind) {
       drawing.resized();
     }
-    // A signal held since the word and the width were looked at ends the wait at once, so none is
-    // missed.
-    pollfd keys{input, POLLIN, 0};
+    // A signal held since the words and the width were looked at ends the wait at once, so none is
+    // missed. Behind, the wait is for a signal alone.
+    pollfd keys{behind ? -1 : input, POLLIN, 0};
     if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
       if (errno == EINTR) continue;
       endError = errno;
@@ -148,6 +268,11 @@ void TerminalKeys::takeSignals() {
   sigaction(SIGTSTP, &taken, nullptr);
   taken.sa_handler = [](int) { continued = 1; };
   sigaction(SIGCONT, &taken, nullptr);
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i) {
+    const bool ignored = endingBefore[i].sa_handler == SIG_IGN;
+    taken.sa_handler = ignored ? SIG_IGN : [](int signal) { endingSignal = signal; };
+    sigaction(endingSignals[i], &taken, nullptr);
+  }
   signalsTaken = true;
 }
 
@@ -156,7 +281,7 @@ void TerminalKeys::takeSignals() {
 // no shell controls (an orphaned one) the system refuses the stop, and nothing is drawn again.
 void TerminalKeys::stop() {
   stopAsked = 0;
-  drawing.giveTerminalBack();
+  if (inTheForeground()) drawing.giveTerminalBack();  // behind, it is the shell's already
   struct sigaction stopping {};
   struct sigaction ours {};
   sigemptyset(&stopping.sa_mask);
@@ -169,6 +294,30 @@ void TerminalKeys::stop() {
   sigaction(SIGTSTP, &ours, nullptr);
   if (continued == 0) drawing.takeTerminalBack(false);
 }
+
+// Ends the program by the signal that asks it, as the signal would have without the editor: the
+// terminal given back first, then the handler from before the line put back and the signal raised
+// again, to this process alone (git's sigchain). That handler is the default, which ends the program:
+// one that was ignored is never taken, and a program starts with no handler of its own.
+void TerminalKeys::end() {
+  const int signal = endingSignal;
+  endingSignal = 0;
+  if (inTheForeground()) drawing.giveTerminalBack();
+  for (std::size_t i = 0; i < std::size(endingSignals); ++i)
+    if (endingSignals[i] == signal) sigaction(signal, &endingBefore[i], nullptr);
+  sigset_t raised;
+  sigemptyset(&raised);
+  sigaddset(&raised, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &raised, nullptr);
+  // Still here only were the handler before one of a program's own, which returned: the line goes on.
+  sigprocmask(SIG_BLOCK, &raised, nullptr);
+  signalsTaken = false;
+  takeSignals();
+  drawing.takeTerminalBack(false);
+}
+
+bool TerminalKeys::inTheForeground() const { return tcgetpgrp(input) == getpgrp(); }
 
 // Whether the terminal's width has changed since this was last asked.
 bool TerminalKeys::resized() {

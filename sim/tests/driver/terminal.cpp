@@ -35,18 +35,59 @@ constexpr int exitCannotRun = 127;  // as a shell says it
   _exit(exitCannotRun);
 }
 
-volatile sig_atomic_t fgAsked = 0;
+volatile sig_atomic_t fgAsked = 0, bgAsked = 0;
+
+// Says the program's ID to the driver, which signals it by that ID.
+void sayProgramId(int idPipe, pid_t program) {
+  if (write(idPipe, &program, sizeof program) != ssize_t(sizeof program)) _exit(exitCannotRun);
+  close(idPipe);
+}
+
+// Only the terminal, opened for writing, is kept of what the driver's child has open, so that the
+// terminal and the pipes close as the program ends.
+int keepOnlyTheTerminal() {
+  const int terminal = open("/dev/tty", O_WRONLY | O_CLOEXEC);
+  for (int fd = 0; fd < 1024; ++fd)
+    if (fd != terminal) close(fd);
+  return terminal;
+}
+
+void say(int terminal, const std::string& said) {
+  if (write(terminal, said.data(), said.size()) < 0) {
+    // The conversation fails on what the terminal shows.
+  }
+}
+
+[[noreturn]] void endAsTheProgramEnded(int status) {
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// Whether the kernel has the process running or about to run: not yet waiting again, nor stopped. A
+// process that a signal has just continued is running until it waits or stops again.
+bool running(pid_t process) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(process));
+  std::FILE* stat = std::fopen(path, "r");
+  if (stat == nullptr) return false;
+  char line[512];
+  const std::size_t got = std::fread(line, 1, sizeof line - 1, stat);
+  std::fclose(stat);
+  line[got] = '\0';
+  const char* afterName = std::strrchr(line, ')');  // the name may hold anything, ")" too
+  return afterName != nullptr && std::strncmp(afterName, ") R", 3) == 0;
+}
 
 // A shell's part in job control: the program runs as its job, in a process group of its own in the
 // terminal's foreground, so that Ctrl-Z stops it; the system refuses to stop a group that no shell
-// controls, as the driver's child alone would be. The shell says "Stopped" at the terminal when the
-// job stops, and whether the job gave the terminal back in line mode with echo; it goes on with the
-// job when the driver asks (SIGCONT, Terminal::fg) and ends as the job ends, with its status.
-[[noreturn]] void runAsAJob(char** argv) {
+// controls, as the driver's child alone would be. When the job stops, the shell takes the terminal
+// into its own process group and says "Stopped" there, and whether the job gave the terminal back in
+// line mode with echo. It goes on with the job when the driver asks: fg (SIGCONT, Terminal::fg) gives
+// the job the terminal and continues it, bg (SIGUSR1, Terminal::bg) continues it where it is, in the
+// background. It ends as the job ends, with its status.
+[[noreturn]] void runAsAJob(char** argv, int idPipe) {
   sigset_t watched, before;
   sigemptyset(&watched);
-  sigaddset(&watched, SIGCHLD);
-  sigaddset(&watched, SIGCONT);
+  for (const int signal : {SIGCHLD, SIGCONT, SIGUSR1}) sigaddset(&watched, signal);
   sigprocmask(SIG_BLOCK, &watched, &before);
   const pid_t job = fork();
   if (job < 0) _exit(exitCannotRun);
@@ -60,44 +101,81 @@ volatile sig_atomic_t fgAsked = 0;
     run(argv);
   }
   setpgid(job, job);
-  // Only the job's ends of the terminal and of the pipes are left open, so that they close as it ends.
-  const int terminal = open("/dev/tty", O_WRONLY | O_CLOEXEC);
-  for (int fd = 0; fd < 1024; ++fd)
-    if (fd != terminal) close(fd);
+  sayProgramId(idPipe, job);
+  const int terminal = keepOnlyTheTerminal();
+  std::signal(SIGTTOU, SIG_IGN);  // the shell takes the terminal from its job, as it stands behind it
   struct sigaction noted {};
   sigemptyset(&noted.sa_mask);
   noted.sa_handler = [](int) {};
   sigaction(SIGCHLD, &noted, nullptr);
   noted.sa_handler = [](int) { fgAsked = 1; };
   sigaction(SIGCONT, &noted, nullptr);
+  noted.sa_handler = [](int) { bgAsked = 1; };
+  sigaction(SIGUSR1, &noted, nullptr);
   sigset_t waiting = before;
-  sigdelset(&waiting, SIGCHLD);
-  sigdelset(&waiting, SIGCONT);
-  for (bool stopped = false;;) {
+  for (const int signal : {SIGCHLD, SIGCONT, SIGUSR1}) sigdelset(&waiting, signal);
+  for (bool stopped = false, inForeground = true;;) {
     int status = 0;
     const pid_t got = waitpid(job, &status, WUNTRACED | WNOHANG);
     if (got == job && WIFSTOPPED(status)) {
       stopped = true;
+      inForeground = false;
+      tcsetpgrp(terminal, getpgrp());
       termios mode{};
       const bool lineMode =
           tcgetattr(terminal, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
-      const std::string said = lineMode ? "\r\nStopped, the terminal in line mode with echo\r\n"
-                                        : "\r\nStopped, the terminal left without line mode and echo\r\n";
-      if (write(terminal, said.data(), said.size()) < 0) {
-        // The job's conversation fails on what it shows.
-      }
+      say(terminal, lineMode ? "\r\nStopped, the terminal in line mode with echo\r\n"
+                             : "\r\nStopped, the terminal left without line mode and echo\r\n");
     } else if (got == job) {
-      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      endAsTheProgramEnded(status);
     } else if (got < 0 && errno != EINTR) {
       _exit(exitCannotRun);
-    } else if (stopped && fgAsked != 0) {
+    } else if (!inForeground && fgAsked != 0) {
       fgAsked = 0;
       stopped = false;
+      inForeground = true;
+      tcsetpgrp(terminal, job);
       kill(-job, SIGCONT);
+    } else if (stopped && bgAsked != 0) {
+      bgAsked = 0;
+      stopped = false;
+      kill(-job, SIGCONT);
+      while (running(job)) usleep(1000);
+      say(terminal, "Continued in the background\r\n");
     } else {
       sigsuspend(&waiting);
     }
   }
+}
+
+volatile sig_atomic_t callerGot[NSIG] = {};
+
+// A caller in the program's process group, as a shell script that runs it is, which a signal sent to
+// the whole group would reach too: it notes the signals that end a program, waits for the program,
+// says at the terminal which of them it got, and ends with the program's status.
+[[noreturn]] void runUnderACaller(char** argv, int idPipe) {
+  constexpr int noted[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  struct sigaction noting {};
+  sigemptyset(&noting.sa_mask);
+  noting.sa_handler = [](int signal) { callerGot[signal] = 1; };
+  for (const int signal : noted) sigaction(signal, &noting, nullptr);
+  const pid_t program = fork();
+  if (program < 0) _exit(exitCannotRun);
+  if (program == 0) run(argv);  // the program starts with these signals as they were: exec resets them
+  sayProgramId(idPipe, program);
+  const int terminal = keepOnlyTheTerminal();
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0)
+    if (errno != EINTR) _exit(exitCannotRun);
+  std::string said = "\r\nThe caller got";
+  bool any = false;
+  for (const int signal : noted) {
+    if (callerGot[signal] == 0) continue;
+    said += std::string(" ") + signalName(signal);
+    any = true;
+  }
+  say(terminal, said + (any ? "" : " no signal") + "\r\n");
+  endAsTheProgramEnded(status);
 }
 
 int msUntil(Clock::time_point deadline) {
@@ -106,6 +184,24 @@ int msUntil(Clock::time_point deadline) {
 }
 
 }  // namespace
+
+namespace {
+const std::pair<const char*, int> namedSignals[] = {
+    {"SIGWINCH", SIGWINCH}, {"SIGTSTP", SIGTSTP}, {"SIGCONT", SIGCONT}, {"SIGINT", SIGINT},
+    {"SIGQUIT", SIGQUIT},   {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+}  // namespace
+
+int signalNamed(const std::string& name) {
+  for (const auto& [known, signal] : namedSignals)
+    if (name == known) return signal;
+  return 0;
+}
+
+const char* signalName(int signal) {
+  for (const auto& [name, known] : namedSignals)
+    if (signal == known) return name;
+  return nullptr;
+}
 
 std::string forReport(const std::string& text, bool markLineFeeds) {
   std::string out;
@@ -373,12 +469,34 @@ bool Terminal::fg() {
   return kill(child, SIGCONT) == 0;
 }
 
+bool Terminal::bg() {
+  if (!asAJob || child <= 0) return false;
+  return kill(child, SIGUSR1) == 0;
+}
+
+bool Terminal::signal(int signal) {
+  const pid_t id = programId();
+  return id > 0 && kill(id, signal) == 0;
+}
+
+pid_t Terminal::programId() {
+  if (programIdPipe >= 0) {
+    pid_t said = -1;
+    if (read(programIdPipe, &said, sizeof said) == ssize_t(sizeof said)) program = said;
+    close(programIdPipe);
+    programIdPipe = -1;
+  }
+  return program;
+}
+
 Terminal::Terminal(const Launch& launch)
     : atTerminal(launch.atTerminal),
       awaitEditor(launch.atTerminal && launch.lineEditor),
       asAJob(launch.atTerminal && launch.asAJob) {
-  int records[2] = {-1, -1}, input[2] = {-1, -1}, output[2] = {-1, -1};
+  int records[2] = {-1, -1}, input[2] = {-1, -1}, output[2] = {-1, -1}, programIds[2] = {-1, -1};
+  const bool startedBetween = asAJob || launch.underACaller;  // the program is not the child itself
   if (launch.stdoutToPipe && pipe(records) != 0) cannotStart("pipe");
+  if (startedBetween && pipe2(programIds, O_CLOEXEC) != 0) cannotStart("pipe");
   if (!atTerminal && (pipe(input) != 0 || pipe(output) != 0)) cannotStart("pipe");
   const int ourInput = launch.keepInputAndError ? dup(STDIN_FILENO) : -1;
   const int ourError = launch.keepInputAndError ? dup(STDERR_FILENO) : -1;
@@ -434,8 +552,15 @@ Terminal::Terminal(const Launch& launch)
     std::vector<char*> argv;
     for (const std::string& word : launch.command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    if (asAJob) runAsAJob(argv.data());
+    if (asAJob) runAsAJob(argv.data(), programIds[1]);
+    if (launch.underACaller) runUnderACaller(argv.data(), programIds[1]);
     run(argv.data());
+  }
+  if (startedBetween) {
+    close(programIds[1]);
+    programIdPipe = programIds[0];
+  } else {
+    program = child;
   }
   if (launch.keepInputAndError) {
     close(ourInput);
@@ -459,7 +584,7 @@ Terminal::Terminal(const Launch& launch)
 }
 
 Terminal::~Terminal() {
-  for (const int fd : {shown, stdoutPipe, keys == shown ? -1 : keys})
+  for (const int fd : {shown, stdoutPipe, programIdPipe, keys == shown ? -1 : keys})
     if (fd >= 0) close(fd);
   if (child > 0) {
     kill(child, SIGKILL);

@@ -15,6 +15,11 @@
 
 namespace terminal {
 
+// The signals a conversation names, by their names: 0 for a name that is none of them, and nullptr
+// for a signal that is none of them.
+int signalNamed(const std::string& name);
+const char* signalName(int signal);
+
 using Clock = std::chrono::steady_clock;
 
 // The bytes for a report: control characters, DEL, C1, backslashes and bytes that are not UTF-8 as
@@ -100,8 +105,12 @@ struct Launch {
   std::vector<std::pair<std::string, std::string>> environment;  // set for the program
   std::vector<std::string> unset;                                // taken out of its environment
   std::vector<int> blocked;  // signals the program starts with blocked, as a parent may leave them
-  // At a terminal: the program runs as a shell's job, which Ctrl-Z stops and fg() continues.
+  // At a terminal: the program runs as a shell's job, which Ctrl-Z stops and fg() and bg() continue.
   bool asAJob = false;
+  // The program runs under a caller in its own process group, as a shell script that starts it is:
+  // once the program has ended, the caller says at the terminal which signals it got, and ends with
+  // the program's status.
+  bool underACaller = false;
   bool modelScreen = false;  // feeds screen()
 };
 
@@ -127,6 +136,12 @@ class Terminal {
   bool resize(unsigned short columns);
   // Continues the job that Ctrl-Z stopped, as a shell's fg does; false but for a job.
   bool fg();
+  // Continues it in the background, as a shell's bg does: the shell keeps the terminal, and says
+  // "Continued in the background" once the job has gone back to waiting or stopped again. False but
+  // for a job.
+  bool bg();
+  // Sends `signal` to the program alone, by its process ID, as kill(1) does.
+  bool signal(int signal);
 
   // Reads to the end and waits for the program: its exit status, 128 + the signal that ended it, or
   // nothing when it did not end by `deadline` (it is killed then).
@@ -141,13 +156,16 @@ class Terminal {
 
  private:
   bool awaitKeyByKeyReading(Clock::time_point deadline);
+  pid_t programId();
 
   const bool atTerminal;
   const bool awaitEditor;  // typing waits until the line editor reads key by key
   const bool asAJob;
   pid_t child = -1;
-  int shown = -1;  // what the program shows: the terminal, or the pipe that stands for it
-  int keys = -1;   // where typing goes
+  pid_t program = -1;      // the program itself: the child, or the one the job's shell or the caller started
+  int programIdPipe = -1;  // where the job's shell or the caller says the program's ID, until it has
+  int shown = -1;          // what the program shows: the terminal, or the pipe that stands for it
+  int keys = -1;           // where typing goes
   int stdoutPipe = -1;
   std::string written;
   std::string stdoutBytes;

@@ -32,10 +32,14 @@
 //   stderr terminal FILE   the same, to another terminal
 //   editor none      the program reads lines as the terminal gives them, without a line editor
 //   blocked SIGNAL...  the program starts with these signals blocked, as a parent may leave them:
-//                    SIGWINCH, SIGTSTP, SIGCONT
+//                    SIGWINCH, SIGTSTP, SIGCONT, SIGINT, SIGQUIT, SIGTERM or SIGHUP
 //   job              the program runs as a shell's job: Ctrl-Z stops it, the stand-in shell then
-//                    shows on a line of its own "Stopped, the terminal in line mode with echo", or
-//                    "left without" them, and fg continues it
+//                    takes the terminal and shows on a line of its own "Stopped, the terminal in line
+//                    mode with echo", or "left without" them, and fg and bg continue it
+//   caller           the program runs under a caller in its own process group, as a shell script
+//                    that starts it: when the program has ended, the caller shows on a line of its own
+//                    "The caller got" and the names of the signals of SIGINT, SIGQUIT, SIGTERM and
+//                    SIGHUP it got, or "no signal", and ends with the program's status
 //   editrc FILE      the line editor reads its settings from FILE, relative to the conversation
 //                    (EDITRC); otherwise from none
 //   terminal none    no terminal: standard input is a pipe, and standard output and error go to one
@@ -48,9 +52,15 @@
 //   refuse TEXT      TEXT is nowhere in what has appeared so far
 //   send TEXT        types TEXT and Enter (a line feed into a pipe)
 //   keys TEXT        types TEXT alone
+//   keys TEXT => SHOWN  types TEXT alone, then waits for SHOWN as expect does: one row of a table
 //   close            closes standard input (without a terminal)
 //   resize COLUMNS   makes the terminal COLUMNS wide, as a person resizing its window does
 //   fg               continues the job that Ctrl-Z stopped, as a shell's fg does (with job)
+//   bg               continues it in the background, as a shell's bg does, the terminal kept by the
+//                    shell, which shows "Continued in the background" once the job waits or has
+//                    stopped again (with job)
+//   signal SIGNAL    sends SIGNAL (one of the names blocked takes) to the program alone, by its
+//                    process ID, as kill(1) does
 //   bell             waits until the terminal's bell rings once more than the bell steps before
 //                    have heard it
 //   exit STATUS      waits for the program to end and checks its exit status, 128 + the signal for
@@ -315,15 +325,15 @@ std::string unescaped(const std::string& text, int line) {
 
 bool isSetting(const std::string& verb) {
   return verb == "args" || verb == "stdout" || verb == "stderr" || verb == "terminal" || verb == "editor" ||
-         verb == "editrc" || verb == "blocked" || verb == "job";
+         verb == "editrc" || verb == "blocked" || verb == "job" || verb == "caller";
 }
 
-int signalNamed(const std::string& name) {
-  const std::pair<const char*, int> named[] = {
-      {"SIGWINCH", SIGWINCH}, {"SIGTSTP", SIGTSTP}, {"SIGCONT", SIGCONT}};
-  for (const auto& [known, signal] : named)
-    if (name == known) return signal;
-  return 0;
+int signalNamed(const std::string& name, const std::string& where) {
+  const int signal = terminal::signalNamed(name);
+  if (signal == 0)
+    fail(where + ": a signal is SIGWINCH, SIGTSTP, SIGCONT, SIGINT, SIGQUIT, SIGTERM or SIGHUP, not " +
+         forReport(name, false));
+  return signal;
 }
 
 std::vector<Step> readConversation(const std::string& path) {
@@ -386,14 +396,11 @@ class Conversation {
         unlink(name);
       } else if (step.verb == "job") {
         launch.asAJob = true;
+      } else if (step.verb == "caller") {
+        launch.underACaller = true;
       } else if (step.verb == "blocked") {
         std::istringstream words(step.text);
-        for (std::string word; words >> word;) {
-          const int signal = signalNamed(word);
-          if (signal == 0)
-            fail(path + ": blocked takes SIGWINCH, SIGTSTP or SIGCONT, not " + forReport(word, false));
-          launch.blocked.push_back(signal);
-        }
+        for (std::string word; words >> word;) launch.blocked.push_back(signalNamed(word, path));
       } else if (step.verb == "args") {
         std::istringstream words(step.text);
         for (std::string word; words >> word;) launch.command.push_back(word);
@@ -402,6 +409,7 @@ class Conversation {
         expectedStdout = readFile(folder + step.text);
       }
     }
+    if (launch.asAJob && launch.underACaller) fail(path + ": a program runs as a job or under a caller");
     // A known terminal, no editor settings of the user's unless given, and a locale that is not UTF-8: the
     // program must still edit UTF-8. Wine, though, turns the bytes typed at its console into keys by the
     // locale's character set, and the terminal types UTF-8.
@@ -446,7 +454,12 @@ class Conversation {
       if (!at.type(step.text + at.enter(), deadline, why))
         failAt(at, step, "cannot type at the program: " + why);
     } else if (step.verb == "keys") {
-      if (!at.type(step.text, deadline, why)) failAt(at, step, "cannot type at the program: " + why);
+      const std::size_t arrow = step.text.find(" => ");
+      if (!at.type(step.text.substr(0, arrow), deadline, why))
+        failAt(at, step, "cannot type at the program: " + why);
+      const std::string shown = arrow == std::string::npos ? "" : step.text.substr(arrow + 4);
+      if (!shown.empty() && !expect(at, shown, deadline))
+        failAt(at, step, "\"" + forReport(shown, false) + "\" did not appear");
     } else if (step.verb == "bell") {
       if (!bell(at, deadline)) failAt(at, step, "the bell did not ring");
     } else if (step.verb == "resize") {
@@ -454,6 +467,11 @@ class Conversation {
         failAt(at, step, "resize is for a program at a terminal");
     } else if (step.verb == "fg") {
       if (!at.fg()) failAt(at, step, "fg is for a program run as a job at a terminal");
+    } else if (step.verb == "bg") {
+      if (!at.bg()) failAt(at, step, "bg is for a program run as a job at a terminal");
+    } else if (step.verb == "signal") {
+      if (!at.signal(signalNamed(step.text, path + ":" + std::to_string(step.line))))
+        failAt(at, step, "cannot signal the program: " + std::string(std::strerror(errno)));
     } else if (step.verb == "close") {
       if (!at.closeInput()) failAt(at, step, "close is for a program without a terminal, once");
     } else if (step.verb == "exit") {
