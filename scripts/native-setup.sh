@@ -20,6 +20,7 @@ declare -A wanted=(
   [googletest]=/usr/src/googletest/CMakeLists.txt
   [libbenchmark-dev]=/usr/include/benchmark/benchmark.h
   [libedit-dev]=/usr/include/histedit.h
+  [libncurses-dev]=/usr/include/term.h
   [libicu-dev]=/usr/include/unicode/uchar.h
 )
 install_packages "the native build" wanted
