@@ -1,5 +1,6 @@
 #include "terminal_keys.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -21,6 +22,16 @@ volatile sig_atomic_t stopAsked = 0, continued = 0, endingSignal = 0;
 
 // The terminal's signals that end the wait for keys, and are held back everywhere else.
 constexpr int terminalSignalNumbers[] = {SIGWINCH, SIGTSTP, SIGCONT};
+
+// The terminal opened once more, in a description of the program's own that does not block, so that
+// the shell meets no change: what the wait saw may be gone when it is read, as Ctrl-C, Ctrl-\ and
+// Ctrl-Z drop what was typed, and a read that blocked would then wait for good with the signals held.
+// Where the terminal cannot be opened again, the one given, as it is.
+int openedNotBlocking(int input) {
+  const char* const name = ttyname(input);
+  const int own = name == nullptr ? -1 : open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  return own >= 0 ? own : input;
+}
 
 sigset_t terminalSignals() {
   sigset_t signals;
@@ -102,8 +113,12 @@ std::string bytesOfKeys(const wchar_t* begin, const wchar_t* end) {
 }
 
 TerminalKeys::TerminalKeys(int input, int terminal, Drawing& drawing)
-    : input(input), terminal(terminal), drawing(drawing) {
+    : input(input), terminal(terminal), readable(openedNotBlocking(input)), drawing(drawing) {
   resized();
+}
+
+TerminalKeys::~TerminalKeys() {
+  if (readable != input) close(readable);
 }
 
 TerminalKeys::LineRead::LineRead(TerminalKeys& keys) {
@@ -235,17 +250,17 @@ bool TerminalKeys::haveBytes(std::size_t count) {
     }
     // A signal held since the words and the width were looked at ends the wait at once, so none is
     // missed. Behind, the wait is for a signal alone.
-    pollfd keys{behind ? -1 : input, POLLIN, 0};
+    pollfd keys{behind ? -1 : readable, POLLIN, 0};
     if (ppoll(&keys, 1, nullptr, &letIn) < 0) {
       if (errno == EINTR) continue;
       endError = errno;
       return false;
     }
     char piece[readPiece];
-    const ssize_t got = read(input, piece, sizeof piece);
+    const ssize_t got = read(readable, piece, sizeof piece);
     if (got > 0) {
       pending.append(piece, std::size_t(got));
-    } else if (got == 0 || errno != EINTR) {
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
       endError = got == 0 ? 0 : errno;
       return false;
     }

@@ -44,6 +44,9 @@ class TerminalKeys {
 
   // Keys from `input`, the width of `terminal`.
   TerminalKeys(int input, int terminal, Drawing& drawing);
+  ~TerminalKeys();
+  TerminalKeys(const TerminalKeys&) = delete;
+  TerminalKeys& operator=(const TerminalKeys&) = delete;
 
   // For the time a line is read: a resize, a stop, a continue and the signals that end the program
   // are held back except in the wait for keys, which they end. Let in anywhere else they would come
@@ -87,6 +90,8 @@ class TerminalKeys {
   int endOfKeys() const;
 
   const int input, terminal;
+  // What the keys are read from: `input` opened again, without blocking, where the system lets it.
+  const int readable;
   Drawing& drawing;
   std::string pending;  // read from the terminal, not yet given to the editor from `taken` on
   std::size_t taken = 0;
