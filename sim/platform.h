@@ -42,9 +42,9 @@ std::FILE* openToRead(const std::string& path);
 
 // Reads the next bytes of standard input, at most `size`, as the system hands them over: what a pipe
 // holds, a line as a terminal gives it. How many; 0 at the end of the input, and at every read after
-// it; -1, with errno saying why, when it cannot be read. A terminal elsewhere ends the input itself, at
-// Ctrl-D; the Windows console is read in UTF-16, handed on in UTF-8, and ends at Ctrl-Z alone on its
-// line, then Enter.
+// it; -1, with errno saying why, when it cannot be read. The Windows console is read in UTF-16 and
+// handed on in UTF-8, and its end is Ctrl-Z alone on its line, then Enter; a terminal elsewhere ends
+// the input itself, at Ctrl-D.
 std::ptrdiff_t readStandardInput(char* buffer, std::size_t size);
 
 // Reads a source's next bytes into `piece`, as readStandardInput reads standard input.
