@@ -8,7 +8,7 @@
 
 namespace sim {
 
-ConsoleSystemCalls consoleSystemCalls = {ReadConsoleW};
+ConsoleSystemCalls consoleSystemCalls;
 
 namespace {
 
@@ -43,7 +43,7 @@ bool ConsoleReader::readConsole() {
   for (;;) {
     // A read that succeeds leaves the last error as it was.
     SetLastError(ERROR_SUCCESS);
-    if (!consoleSystemCalls.readConsoleW(console, units, unitsARead, &got, nullptr)) {
+    if (!consoleSystemCalls.ReadConsoleW(console, units, unitsARead, &got, nullptr)) {
       errno = errorNumberOf(GetLastError());
       return false;
     }

@@ -16,7 +16,7 @@ namespace sim {
 // own: a test swaps an entry for a stand-in that answers as Windows does where Wine answers otherwise,
 // or that fails.
 struct ConsoleSystemCalls {
-  decltype(&ReadConsoleW) readConsoleW;
+  decltype(&::ReadConsoleW) ReadConsoleW = ::ReadConsoleW;
 };
 // The system's own calls, but while a test has swapped one.
 extern ConsoleSystemCalls consoleSystemCalls;

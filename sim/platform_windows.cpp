@@ -110,21 +110,20 @@ bool isFolder(const std::string& path) {
 
 std::FILE* openToRead(const std::string& path) { return _wfopen(simhost::filePath(path).c_str(), L"rb"); }
 
+ReadPiece consoleReaderOf(std::FILE* file) {
+  if (!isTerminal(file)) return {};
+  const auto console = std::make_shared<ConsoleReader>(systemHandleOf(file));
+  return [console](char* piece, std::size_t size) { return console->read(piece, size); };
+}
+
 std::ptrdiff_t readStandardInput(char* buffer, std::size_t size) {
-  static const bool atTheConsole = isTerminal(stdin);
-  static ConsoleReader console(systemHandleOf(stdin));
-  if (atTheConsole) return console.read(buffer, size);
+  static const ReadPiece console = consoleReaderOf(stdin);
+  if (console) return console(buffer, size);
   static bool ended = false;
   if (ended) return 0;
   const int got = _read(_fileno(stdin), buffer, unsigned(size));
   ended = got == 0;
   return got;
-}
-
-ReadPiece consoleReaderOf(std::FILE* file) {
-  if (!isTerminal(file)) return {};
-  const auto console = std::make_shared<ConsoleReader>(systemHandleOf(file));
-  return [console](char* piece, std::size_t size) { return console->read(piece, size); };
 }
 
 const char* howToEndAtTheTerminal() { return "Ctrl-Z and Enter end the session.\n"; }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "utf8.h"
@@ -63,9 +64,9 @@ constexpr std::pair<const char*, const char*> boundKeys[] = {
 };
 }  // namespace
 
-const std::map<std::string, const char*>& sequenceKeys() {
-  static const std::map<std::string, const char*> keys = [] {
-    std::map<std::string, const char*> all(std::begin(boundKeys), std::end(boundKeys));
+const std::map<std::string, const char*, std::less<>>& sequenceKeys() {
+  static const std::map<std::string, const char*, std::less<>> keys = [] {
+    std::map<std::string, const char*, std::less<>> all(std::begin(boundKeys), std::end(boundKeys));
     const auto unbound = [&all](const std::string& sequence) { all.emplace(sequence, "ed-unassigned"); };
     const std::string csi = "\x1B[", ss3 = "\x1BO";
     // The keys of a letter (the arrows, End, Home, F1 to F4), bare and with Shift, Alt and Ctrl as
@@ -154,7 +155,7 @@ int TerminalKeys::next(wchar_t& key) {
     // of a sequence it does not bind.
     const std::size_t length = sequenceLength();
     if (length == 0 && pending[taken] == escape) break;  // an Esc of its own, as before a letter for Meta
-    if (length > 0 && sequenceKeys().count(pending.substr(taken, length)) != 0) {
+    if (length > 0 && sequenceKeys().count(std::string_view(pending).substr(taken, length)) != 0) {
       sequenceLeft = length - 1;
       key = wchar_t(escape);
       ++taken;

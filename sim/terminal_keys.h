@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -16,7 +17,7 @@ namespace sim {
 // each with the editor function that readline and Debian's /etc/inputrc bind it to, and the rest
 // with ed-unassigned, which rings the bell, for ~/.editrc to bind over. A sequence that is none of
 // these is no key: the reader drops it whole, with the bell, so that no piece of it enters the line.
-const std::map<std::string, const char*>& sequenceKeys();
+const std::map<std::string, const char*, std::less<>>& sequenceKeys();
 
 // A key is a wide character, as the editor holds a line. A byte that is not part of UTF-8 stands as
 // one of the low surrogates U+DC80 to U+DCFF, which no UTF-8 decodes to, so that the line comes back

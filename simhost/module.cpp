@@ -1,6 +1,8 @@
 // Loading the plug-in module the way the game's loader does.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "host.h"
 #include "simhost.h"
@@ -309,16 +311,12 @@ std::string defaultPluginPath() {
   // The build tree keeps the plug-in beside the program, an install in a folder of its own. That
   // folder, there while the program's own holds no plug-in, makes this an install, and a missing
   // plug-in is then named where the install puts it. The program's folder comes from the system, its
-  // links resolved, so each "../" can take off its last folder and a message names the folder plainly.
-  std::string installed = folder;
-  std::string way = CORVANE_INSTALLED_PLUGIN_FOLDER;
-  for (; way.rfind("../", 0) == 0 && installed.size() > 1; way.erase(0, 3))
-    installed.erase(installed.find_last_of('/', installed.size() - 2) + 1);
-  installed += way;
-  struct stat status {};
-  if (access((folder + pluginFile).c_str(), F_OK) != 0 && stat(installed.c_str(), &status) == 0 &&
-      S_ISDIR(status.st_mode))
-    return installed + pluginFile;
+  // links resolved, so the way there is written plainly, each "../" taking off a folder.
+  namespace fs = std::filesystem;
+  const fs::path installed = (fs::path(folder) / CORVANE_INSTALLED_PLUGIN_FOLDER).lexically_normal();
+  std::error_code unknown;
+  if (!fs::exists(folder + pluginFile, unknown) && fs::is_directory(installed, unknown))
+    return (installed / pluginFile).string();
 #endif
   return folder + pluginFile;
 }

@@ -22,6 +22,7 @@
 #include "ends_in_time.h"
 #include "host.h"
 #include "system_call_stand_in.h"
+#include "system_calls.h"
 
 namespace {
 
@@ -216,9 +217,6 @@ TEST_F(HostClock, RunningOutTheSleepersWaitsForTheLast) {
   EXPECT_EQ(recorded(), "b@1100 a@1300 a@5300");
   EXPECT_EQ(simhost::clockNow(), 5300u);
 }
-
-// The system out of threads, as pthread_create says when it is.
-int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
 
 void __cdecl markRan(void* ran) { *static_cast<bool*>(ran) = true; }
 

@@ -12,6 +12,7 @@
 #include <locale>
 #include <string>
 
+#include "row_names.h"
 #include "utf8_edges.h"
 
 namespace {
@@ -80,11 +81,6 @@ TEST(Utf8Bytes, EveryCodePointTheLibraryWritesIsReadBack) {
     EXPECT_EQ(utf8::sequenceLength(byte) != 0, starts[value]);
     EXPECT_EQ(utf8::isContinuation(byte), goesOn[value]);
   }
-}
-
-template <typename Row>
-std::string rowName(const testing::TestParamInfo<Row>& info) {
-  return info.param.name;
 }
 
 using utf8_edges::Malformed;

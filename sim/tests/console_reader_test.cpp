@@ -13,6 +13,7 @@
 
 #include "console_reader_windows.h"
 #include "input.h"
+#include "system_call_stand_in.h"
 
 namespace {
 
@@ -60,20 +61,18 @@ struct TypedConsole {
 };
 TypedConsole* TypedConsole::typing = nullptr;
 
-// The stand-in in the reader's table while a test runs, the system's call back after it.
+// The stand-in in the reader's table while a test runs, answering for `console`, the system's call
+// back after it.
 class ConsoleStandIn {
  public:
-  explicit ConsoleStandIn(TypedConsole& console) : saved(sim::consoleSystemCalls) {
+  explicit ConsoleStandIn(TypedConsole& console)
+      : standIn(sim::consoleSystemCalls.ReadConsoleW, TypedConsole::readConsoleW) {
     TypedConsole::typing = &console;
-    sim::consoleSystemCalls.readConsoleW = TypedConsole::readConsoleW;
   }
-  ~ConsoleStandIn() {
-    sim::consoleSystemCalls = saved;
-    TypedConsole::typing = nullptr;
-  }
+  ~ConsoleStandIn() { TypedConsole::typing = nullptr; }
 
  private:
-  sim::ConsoleSystemCalls saved;
+  StandIn<decltype(sim::ConsoleSystemCalls::ReadConsoleW)> standIn;
 };
 
 const HANDLE someConsole = reinterpret_cast<HANDLE>(std::intptr_t(0x1234));

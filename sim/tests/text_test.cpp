@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "printable.h"
+#include "row_names.h"
 #include "utf8.h"
 #include "utf8_edges.h"
 
@@ -20,11 +21,6 @@
 #endif
 
 namespace {
-
-template <typename Row>
-std::string rowName(const testing::TestParamInfo<Row>& info) {
-  return info.param.name;
-}
 
 using utf8_edges::Malformed;
 using utf8_edges::WellFormed;

@@ -16,6 +16,7 @@
 #include "ends_in_time.h"
 #include "simhost.h"
 #include "system_call_stand_in.h"
+#include "system_calls.h"
 #include "system_names.h"
 
 namespace {
@@ -175,8 +176,6 @@ TEST(WindowsLoader, GivesBackEveryBufferTheSystemsWordsCameIn) {
 
 // pthread_create refusing, as a system out of threads does: the host's _beginthread, which the
 // plug-in's import points at, returns -1, and the host waits for no thread.
-int refuseThread(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; }
-
 TEST(WindowsLoader, APluginWhoseThreadTheHostCannotStartIsNotWaitedFor) {
   simhost::reset();
   std::string error;
